@@ -1,0 +1,93 @@
+// Internal declarations of the Options library, shared by its source files; not installed.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "opt.h"
+
+// Every line the library reads holds at most this many characters.
+inline constexpr int OPT_MAXLINE = 2558;
+
+// The array part of an array option.
+struct OptArray {
+  void *base = nullptr;  // address of the program's array pointer
+  int *count = nullptr;  // address of the program's element count
+  char delim = ',';      // delimiter of the rendered text
+  OptType type = OPT_NUL;  // element type
+};
+
+// One registered option.
+struct Option {
+  void *value = nullptr;  // program variable; for an array option, the library's text cell
+  OptType type = OPT_NUL;
+  char name = 0;  // short name, 0 for none
+  std::optional<std::string> longname;
+  unsigned mode = OPT_POSITIONAL;
+  std::optional<std::string> descript;
+  std::optional<std::string> help;
+  int invoked = 0;
+  OptHook hook = nullptr;
+  std::unique_ptr<OptArray> array;
+  std::unique_ptr<char *> cell;  // owns the text cell of an array option (value points here)
+};
+
+// Cursor over an argument vector.
+struct ArgWalker {
+  char **words = nullptr;
+  int nwords = 0;
+  int iw = 0;  // current word
+  int ic = 0;  // current character within the current word
+};
+
+// ---- The registry and the library settings (process-global). ----
+extern std::vector<Option> optlist;
+inline int opt_nreg() { return static_cast<int>(optlist.size()); }
+
+extern char *opt_program_name;  // not owned
+extern std::optional<std::string> opt_titlestring;
+extern std::optional<std::string> opt_usagestring;
+extern std::optional<std::string> opt_pkg_version;
+extern std::optional<std::string> opt_envstring;
+extern std::optional<std::string> opt_defstring;
+extern std::optional<std::string> opt_defaultfile;
+extern std::optional<std::string> opt_filename;
+extern int opt_fileflag;
+extern int opt_menuflag;
+extern int opt_menu_enabled;
+extern const char *MENUPROMPT;
+extern int opt_exit_number;
+extern char opt_array_delim;
+extern OptRunFcn opt_run_fcn;
+extern OptMainFcn opt_main_fcn;
+extern OptQuitFcn opt_quit_fcn;
+extern OptUsageFcn opt_additional_usage_fcn;
+extern const char *const OPT_LIBRARY_VERSION;  // "3.19"
+
+// Program name as printed ("" when none is set).
+inline const char *opt_progname_text() { return opt_program_name ? opt_program_name : ""; }
+
+// Writes a warning built with a printf format ("OPT Warning: ", the message, a newline).
+void opt_warningf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Writes a fatal error built with a printf format and exits with the exit number.
+[[noreturn]] void opt_fatalf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Ends the process with the library's exit number, through exit().
+[[noreturn]] void opt_exit();
+
+// Reads one line (the newline is not kept) into out. After OPT_MAXLINE characters the line is
+// cut with the warning "Options line too long" and the rest stays in the stream. Returns the
+// number of characters stored; *eof is set when the end of the stream was met before any
+// character or newline was read.
+int opt_read_line(FILE *fp, std::string &out, bool *eof);
+
+// ---- Directives and special long names, called by the scanner. ----
+// c is the directive character just read ('@', '%', '?', '$', '!', '.', '='). Returns true when
+// it was handled (the cursor stands where the scan goes on), false when the scanner must treat
+// it as the start of a bare word.
+bool opt_directive(char c, ArgWalker *ag);
+// Called after "--" with the cursor on the first character of the name. Returns true when the
+// rest of the word is a special long name and was handled, false for an ordinary long name.
+bool opt_special_longname(ArgWalker *ag);

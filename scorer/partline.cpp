@@ -1,0 +1,102 @@
+#include "partline.h"
+
+#include <cstring>
+#include <limits>
+
+namespace partline {
+
+namespace {
+constexpr size_t kBufferSize = size_t{1} << 20;
+
+bool is_c_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+}  // namespace
+
+int64_t token_value(std::string_view token) {
+  size_t i = 0, n = token.size();
+  while (i < n && is_c_space(token[i])) ++i;
+  bool negative = false;
+  if (i < n && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+  uint64_t v = 0;
+  constexpr uint64_t limit = uint64_t{std::numeric_limits<int64_t>::max()};
+  for (; i < n && token[i] >= '0' && token[i] <= '9'; ++i) {
+    v = v * 10 + static_cast<uint64_t>(token[i] - '0');
+    if (v > limit) {
+      v = limit;
+      while (i < n && token[i] >= '0' && token[i] <= '9') ++i;
+      break;
+    }
+  }
+  int64_t s = static_cast<int64_t>(v);
+  return negative ? -s : s;
+}
+
+LineReader::LineReader(FILE *fp, std::string label)
+    : fp_(fp), label_(std::move(label)), buf_(kBufferSize) {}
+
+bool LineReader::fill() {
+  if (pos_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (eof_) return false;
+  size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, fp_);
+  end_ += got;
+  if (got == 0) eof_ = true;
+  return got > 0;
+}
+
+bool LineReader::next(std::string_view &piece) {
+  // Make sure a whole piece (up to kPieceMax characters or a newline) is in the buffer, and one
+  // character more, so that a piece without a newline is known to end the file or not.
+  while (!eof_) {
+    const char *start = buf_.data() + pos_;
+    size_t avail = end_ - pos_;
+    if (avail > static_cast<size_t>(kPieceMax) || std::memchr(start, '\n', avail)) break;
+    fill();
+  }
+  size_t avail = end_ - pos_;
+  if (avail == 0) return false;
+  const char *start = buf_.data() + pos_;
+  size_t len = avail < static_cast<size_t>(kPieceMax) ? avail : static_cast<size_t>(kPieceMax);
+  if (const void *nl = std::memchr(start, '\n', len)) {
+    len = static_cast<size_t>(static_cast<const char *>(nl) - start) + 1;
+  }
+  pos_ += len;
+
+  if (!continued_) {
+    ++line_;
+    warned_ = false;
+  }
+  bool ends_line = start[len - 1] == '\n';
+  continued_ = !ends_line && pos_ < end_;
+  if (continued_ && !warned_) {
+    std::fprintf(stderr, "warning: %s: line %ld is longer than %d characters; read in pieces\n",
+                 label_.c_str(), line_, kPieceMax);
+    warned_ = true;
+  }
+
+  const void *zero = std::memchr(start, '\0', len);
+  size_t shown = zero ? static_cast<size_t>(static_cast<const char *>(zero) - start) : len;
+  piece = std::string_view(start, shown);
+  return true;
+}
+
+bool PartitionReader::next(std::vector<int64_t> &values) {
+  values.clear();
+  std::string_view piece;
+  if (!lines_.next(piece)) return false;
+  bool first = true, stop = false;
+  for_each_token(piece, [&](std::string_view token) {
+    if (first && token[0] == 'A') stop = true;
+    first = false;
+    if (stop) return;
+    int64_t v = token_value(token);
+    if (v != 0) values.push_back(v);
+  });
+  return !stop;
+}
+
+}  // namespace partline

@@ -1,0 +1,81 @@
+// Reading of the line-oriented input files: partition files (both programs), the dependency
+// file of scorecomplexity and the compex file of scorecost.
+//
+// A line is read in pieces of at most 799 characters, the line end included; the rest of a
+// longer line comes as the next piece and counts as a line of its own. A piece is cut into
+// tokens at space characters only: runs of spaces give no empty tokens, and tabs and the line
+// end belong to the tokens (the newline stays in the last token). Tokens convert like atoi.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace partline {
+
+// Characters in one piece, the line end included.
+inline constexpr int kPieceMax = 799;
+
+// The value of a token by the standard decimal conversion (leading white space, an optional
+// sign, the digits up to the first other character; 0 when there is no number). Values beyond
+// the 64-bit range saturate, so every out-of-range value stays out of range.
+int64_t token_value(std::string_view token);
+
+// Calls f(token) for every space-separated token of the piece, in order.
+template <class F>
+void for_each_token(std::string_view piece, F &&f) {
+  size_t i = 0, n = piece.size();
+  while (i < n) {
+    while (i < n && piece[i] == ' ') ++i;
+    if (i == n) break;
+    size_t j = i;
+    while (j < n && piece[j] != ' ') ++j;
+    f(piece.substr(i, j - i));
+    i = j;
+  }
+}
+
+// Reads a file piece by piece through a large buffer.
+class LineReader {
+ public:
+  // fp stays the caller's. label names the file in warnings.
+  LineReader(FILE *fp, std::string label);
+
+  // Next piece, without anything from the first zero byte on (as a C string holds it).
+  // Returns false at the end of the file.
+  bool next(std::string_view &piece);
+
+  // Number of the physical line that the last piece came from, counted from 1.
+  long line() const { return line_; }
+
+ private:
+  bool fill();
+
+  FILE *fp_;
+  std::string label_;
+  std::vector<char> buf_;
+  size_t pos_ = 0, end_ = 0;
+  bool eof_ = false;
+  long line_ = 0;
+  bool continued_ = false;  // the last piece did not end its line
+  bool warned_ = false;     // the current long line has been reported
+};
+
+// Reads partition lines: the values of the tokens that give a value other than 0.
+class PartitionReader {
+ public:
+  PartitionReader(FILE *fp, std::string label) : lines_(fp, std::move(label)) {}
+
+  // Reads the next partition into values (cleared first). Returns false at the end of the file
+  // or at a line whose first token begins with 'A', which ends the run.
+  bool next(std::vector<int64_t> &values);
+
+  long line() const { return lines_.line(); }
+
+ private:
+  LineReader lines_;
+};
+
+}  // namespace partline
