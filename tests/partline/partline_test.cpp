@@ -1,0 +1,149 @@
+// The shared reader of line-oriented inputs: tokens, values, pieces and partition lines.
+#include "partline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using partline::for_each_token;
+using partline::LineReader;
+using partline::PartitionReader;
+using partline::token_value;
+
+// A temporary stream holding text.
+struct TempFile {
+  explicit TempFile(const std::string &text) : fp(std::tmpfile()) {
+    std::fwrite(text.data(), 1, text.size(), fp);
+    std::rewind(fp);
+  }
+  ~TempFile() { std::fclose(fp); }
+  FILE *fp;
+};
+
+std::vector<std::string> tokens(std::string_view piece) {
+  std::vector<std::string> out;
+  for_each_token(piece, [&](std::string_view t) { out.emplace_back(t); });
+  return out;
+}
+
+TEST(Tokens, SpaceIsTheOnlySeparator) {
+  struct Case {
+    const char *piece;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"12 0 5 7 \n", {"12", "0", "5", "7", "\n"}},
+      {"12 0 5 7\n", {"12", "0", "5", "7\n"}},
+      {"   3   5  ", {"3", "5"}},
+      {"\n", {"\n"}},
+      {"    \n", {"\n"}},
+      {"", {}},
+      {"   ", {}},
+      {"a\tb c", {"a\tb", "c"}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(tokens(c.piece), c.want) << '"' << c.piece << '"';
+}
+
+TEST(Tokens, ValuesFollowTheDecimalConversion) {
+  struct Case {
+    const char *token;
+    int64_t want;
+  } cases[] = {
+      {"42", 42},         {"-7", -7},      {"+8", 8},      {"007", 7},    {"12abc", 12},
+      {"x", 0},           {"\n", 0},       {"5\n", 5},     {"\t 9", 9},   {"-", 0},
+      {"A", 0},           {"- 5", 0},      {"3.9", 3},     {"-0", 0},     {"2147483648", 2147483648},
+      {"99999999999999999999999", INT64_MAX}, {"-99999999999999999999999", -INT64_MAX},
+  };
+  for (const auto &c : cases) EXPECT_EQ(token_value(c.token), c.want) << c.token;
+}
+
+std::vector<std::string> pieces(const std::string &text, std::vector<long> *lines = nullptr) {
+  TempFile f(text);
+  LineReader r(f.fp, "test");
+  std::vector<std::string> out;
+  std::string_view p;
+  while (r.next(p)) {
+    out.emplace_back(p);
+    if (lines) lines->push_back(r.line());
+  }
+  return out;
+}
+
+TEST(LineReader, LinesAndTheirNumbers) {
+  std::vector<long> lines;
+  EXPECT_EQ(pieces("1 2\n\n3", &lines), (std::vector<std::string>{"1 2\n", "\n", "3"}));
+  EXPECT_EQ(lines, (std::vector<long>{1, 2, 3}));
+  EXPECT_TRUE(pieces("").empty());
+}
+
+TEST(LineReader, LongLinesComeInPiecesOf799WithOneWarning) {
+  std::string longline(799 * 2 + 5, '7');
+  std::vector<long> lines;
+  testing::internal::CaptureStderr();
+  auto got = pieces(longline + "\nnext\n", &lines);
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0], std::string(799, '7'));
+  EXPECT_EQ(got[1], std::string(799, '7'));
+  EXPECT_EQ(got[2], "77777\n");
+  EXPECT_EQ(got[3], "next\n");
+  EXPECT_EQ(lines, (std::vector<long>{1, 1, 1, 2}));
+  EXPECT_EQ(err, "warning: test: line 1 is longer than 799 characters; read in pieces\n");
+}
+
+TEST(LineReader, PieceBoundaries) {
+  testing::internal::CaptureStderr();
+  // 798 characters and the newline fit in one piece.
+  EXPECT_EQ(pieces(std::string(798, '1') + "\n").size(), 1u);
+  // 799 characters at the end of the file without a newline: one piece, no warning.
+  EXPECT_EQ(pieces(std::string(799, '1')).size(), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // 799 characters and the newline: the newline comes alone as the next piece.
+  testing::internal::CaptureStderr();
+  auto got = pieces(std::string(799, '1') + "\n");
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1], "\n");
+}
+
+TEST(LineReader, TextAfterAZeroByteIsNotSeen) {
+  using namespace std::string_literals;
+  EXPECT_EQ(pieces("12\0 34\n5\n"s), (std::vector<std::string>{"12", "5\n"}));
+}
+
+TEST(LineReader, ManyLinesAcrossBufferRefills) {
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += std::to_string(i) + " 1 2\n";
+  auto got = pieces(text);
+  ASSERT_EQ(got.size(), 300000u);
+  EXPECT_EQ(got[123456], "123456 1 2\n");
+  EXPECT_EQ(got.back(), "299999 1 2\n");
+}
+
+TEST(PartitionReader, SkipsZerosAndStopsAtALineBeginningWithA) {
+  TempFile f("3 0 5 x\n\n   \n  A 1 2\n7\n");
+  PartitionReader r(f.fp, "partitions");
+  std::vector<int64_t> v;
+  ASSERT_TRUE(r.next(v));
+  EXPECT_EQ(v, (std::vector<int64_t>{3, 5}));
+  ASSERT_TRUE(r.next(v));
+  EXPECT_TRUE(v.empty());
+  ASSERT_TRUE(r.next(v));
+  EXPECT_TRUE(v.empty());
+  EXPECT_FALSE(r.next(v));
+  EXPECT_EQ(r.line(), 4);
+}
+
+TEST(PartitionReader, OnlyTheFirstTokenEndsTheRun) {
+  TempFile f("4 A 6 Ax\nAbc\n");
+  PartitionReader r(f.fp, "partitions");
+  std::vector<int64_t> v;
+  ASSERT_TRUE(r.next(v));
+  EXPECT_EQ(v, (std::vector<int64_t>{4, 6}));
+  EXPECT_FALSE(r.next(v));
+}
+
+}  // namespace
