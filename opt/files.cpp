@@ -1,6 +1,164 @@
 // Options files: writing, backup and reading.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
 #include "opt_internal.h"
 
-void opt_tofile(FILE *) {}
-int opt_tofname(const char *) { return 0; }
-int opt_fromfname(const char *) { return 0; }
+namespace {
+
+// Deepest nesting of options files read from inside each other; a file that names itself
+// would otherwise be read again without end.
+constexpr int kMaxFileDepth = 16;
+int file_depth = 0;
+// Set when the bound was hit: every file still being read stops, up to the outermost one.
+bool file_unwinding = false;
+
+struct FileCloser {
+  void operator()(FILE *fp) const { fclose(fp); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// Option lines of the file: the value follows the name character directly for these types.
+bool value_attached(OptType type) {
+  switch (type) {
+    case OPT_CHAR:
+    case OPT_UCHAR:
+    case OPT_TOGGLE:
+    case OPT_BOOL:
+    case OPT_NEGTOGGLE:
+    case OPT_NEGBOOL:
+    case OPT_INTLEVEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Writes the description of an option line: on the same line when it is shorter than
+// same_line_limit, else as a wrapped comment block below. Returns true when it went on the
+// same line. An absent description is written as an empty one.
+bool write_description(FILE *fp, const std::optional<std::string> &descript,
+                       size_t same_line_limit) {
+  const std::string text = descript ? *descript : std::string();
+  if (text.size() < same_line_limit) {
+    fprintf(fp, "; %s\n", text.c_str());
+    return true;
+  }
+  char *wrapped = opt_justify(text.c_str(), 55, 20, 20, "; ");
+  fprintf(fp, "\n%s\n", wrapped);
+  free(wrapped);
+  return false;
+}
+
+// Copies the file at from into a new file at to; false when to cannot be opened.
+bool backup(FILE *from, const std::string &to) {
+  File out(fopen(to.c_str(), "w"));
+  if (!out) return false;
+  int c;
+  while ((c = getc(from)) != EOF) putc(c, out.get());
+  return true;
+}
+
+// Frees a vector made by line2argv.
+struct ArgvHolder {
+  int argc = 0;
+  char **argv = nullptr;
+  ~ArgvHolder() {
+    for (int i = 0; i < argc; ++i) free(argv[i]);
+    free(argv);
+  }
+};
+
+}  // namespace
+
+void opt_tofile(FILE *fp) {
+  std::string header = "Options file created by: [";
+  header += std::string(opt_progname_text()).substr(0, 30);
+  header += "]";
+  fprintf(fp, ";%s;\n", header.c_str());
+  fprintf(fp, ";%s;\n", std::string(header.size(), '-').c_str());
+
+  for (int i = 0; i < opt_nreg(); ++i) {
+    const Option &o = optlist[i];
+    if (!o.name || o.type == OPT_NUL || o.mode == OPT_POSITIONAL) continue;
+    const std::string value = opt_getstrval(o.value, o.type);
+    fprintf(fp, value_attached(o.type) ? "-%c%-33s  " : "-%c %-33s ", o.name, value.c_str());
+    const bool same_line = write_description(fp, o.descript, 38);
+    if (o.longname && !o.longname->empty())
+      fprintf(fp, same_line ? "%-37s%c -%c == --%s\n" : "%-20s%c -%c == --%s\n", "", ';', o.name,
+              o.longname->c_str());
+  }
+
+  for (int i = 0; i < opt_nreg(); ++i) {
+    const Option &o = optlist[i];
+    if (o.name || !o.longname || o.type == OPT_NUL || o.mode == OPT_POSITIONAL || o.hook) continue;
+    const std::string value = opt_getstrval(o.value, o.type);
+    const int field = 34 - static_cast<int>(o.longname->size());
+    fprintf(fp, "--%s=%-*s", o.longname->c_str(), field < 1 ? 1 : field, value.c_str());
+    write_description(fp, o.descript, 36);
+  }
+}
+
+int opt_tofname(const char *fname) {
+  const std::string given = fname ? fname : "";
+  if (given.empty() || given[0] != '%') opt_filename = given;
+  if (!opt_filename) {
+    printf("cant open opt file [%s] for writing\n", given.c_str());
+    return 0;
+  }
+  const std::string name = *opt_filename;
+
+  if (File old{fopen(name.c_str(), "r")}) {
+    const std::string backup_name = name + "~";
+    if (backup(old.get(), backup_name))
+      printf("Options file [%s] has been overwritten\n", backup_name.c_str());
+  }
+
+  File fp(fopen(name.c_str(), "w"));
+  if (!fp) {
+    printf("cant open opt file [%s] for writing\n", given.c_str());
+    return 0;
+  }
+  opt_tofile(fp.get());
+  return 1;
+}
+
+int opt_fromfname(const char *fname) {
+  if (!fname || !*fname) {
+    opt_warningf("%cfile.opt fails to specify file.opt\n", '@');
+    return 0;
+  }
+  std::string name = fname;
+  if (name[0] == '@') {
+    if (!opt_filename) return 0;
+    name = *opt_filename;
+  }
+  File fp(fopen(name.c_str(), "r"));
+  if (!fp) return 0;
+  if (file_depth >= kMaxFileDepth) {
+    opt_warningf("Options files nested more than %d deep: [%s] and the files reading it stop",
+                 kMaxFileDepth, name.c_str());
+    file_unwinding = true;
+    return 1;
+  }
+
+  const int saved_flag = opt_fileflag;
+  opt_fileflag = 1;
+  ++file_depth;
+  std::string line;
+  while (!file_unwinding) {
+    bool eof = false;
+    opt_read_line(fp.get(), line, &eof);
+    if (line.empty()) break;
+    if (line[0] == '\0') continue;
+    ArgvHolder words;
+    line2argv(&words.argc, &words.argv, line.c_str());
+    if (ArgWalker *rest = opt_process(words.argc, words.argv)) ag_free(rest);
+  }
+  --file_depth;
+  if (file_depth == 0) file_unwinding = false;
+  opt_fileflag = saved_flag;
+  return 1;
+}
