@@ -1,0 +1,15 @@
+# cmake -DNM=<nm> -DMEX=<plug-in> -P check_exports.cmake
+# Fails unless the plug-in's dynamic symbol table defines mexFunction and nothing else.
+execute_process(COMMAND ${NM} -D --defined-only ${MEX} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${MEX}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+set(names)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^.* " "" name "${line}")
+  list(APPEND names ${name})
+endforeach()
+if(NOT names STREQUAL "mexFunction")
+  message(FATAL_ERROR "${MEX} exports: ${names}; expected mexFunction only")
+endif()
