@@ -1,0 +1,234 @@
+#include "tables.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "numscan.h"
+#include "partline.h"
+
+ScorerParams ps;
+ComponentData cd;
+
+namespace {
+
+// Bad input: the message names the file, the line and what is wrong; then exit status 1.
+[[noreturn]] void bad_input(const std::string &file, long line, const std::string &what) {
+  std::fprintf(stderr, "%s line %ld: %s\n", file.c_str(), line, what.c_str());
+  std::exit(1);
+}
+
+// Opens one input file, or reports it with its fixed message and exits.
+FILE *open_input(const char *name, const char *message) {
+  FILE *fp = std::fopen(name, "r");
+  if (!fp) {
+    std::fputs(message, stderr);
+    std::exit(1);
+  }
+  return fp;
+}
+
+// One input table read as "%d" numbers; the file is named in messages as "<param> <name>".
+class Numbers {
+ public:
+  Numbers(const char *param, const char *name, const char *message)
+      : fp_(open_input(name, message)), in_(fp_), file_(std::string(param) + " " + name) {}
+  ~Numbers() { std::fclose(fp_); }
+  Numbers(const Numbers &) = delete;
+  Numbers &operator=(const Numbers &) = delete;
+
+  // The next complete group of N numbers; false at the end of the reading.
+  template <size_t N>
+  bool group(int (&v)[N], long (&lines)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+      NumberScanner::Result r = in_.next(v[i], lines[i]);
+      if (r == NumberScanner::kOverflow) fail(lines[i], "number beyond the 32-bit range");
+      if (r == NumberScanner::kEnd) return false;
+    }
+    return true;
+  }
+
+  [[noreturn]] void fail(long line, const std::string &what) const { bad_input(file_, line, what); }
+
+ private:
+  FILE *fp_;
+  NumberScanner in_;
+  std::string file_;
+};
+
+std::string concept_range(int64_t v, const char *what) {
+  return std::string(what) + " " + std::to_string(v) + " outside 0.." +
+         std::to_string(NCONCEPTS - 1);
+}
+
+bool valid_concept(int64_t c) {
+  return c >= 0 && c < NCONCEPTS;
+}
+
+std::string derivation_range(const ComponentData *cd, int c, int64_t d) {
+  return "derivation index " + std::to_string(d) + " outside the " + std::to_string(cd->nder[c]) +
+         " derivations of concept " + std::to_string(c);
+}
+
+bool valid_derivation(const ComponentData *cd, int c, int64_t d) {
+  return d >= 0 && d < cd->nder[c];
+}
+
+void read_enumind(ComponentData *cd) {
+  Numbers in("enumindfile", ps.enumindfile, "couldn't read enumind\n");
+  int v[1];
+  long line[1];
+  for (int k = 1; in.group(v, line); ++k) {
+    if (k > NCONCEPTS - 1) {
+      in.fail(line[0], "more than " + std::to_string(NCONCEPTS - 1) + " enumeration numbers");
+    }
+    if (!valid_concept(v[0])) in.fail(line[0], concept_range(v[0], "concept index"));
+    cd->enumind[k] = v[0];
+  }
+}
+
+void read_nder(ComponentData *cd) {
+  Numbers in("cxcfile", ps.cxcfile, "couldn't read cxcfile\n");
+  int t[3];
+  long lines[3];
+  while (in.group(t, lines)) {
+    if (!valid_concept(t[0])) in.fail(lines[0], concept_range(t[0], "concept index"));
+    if (t[1] < 0 || t[1] == INT_MAX) {
+      in.fail(lines[1], "derivation index " + std::to_string(t[1]) + " outside 0.." +
+                            std::to_string(INT_MAX - 1));
+    }
+    cd->nder[t[0]] = t[1] + 1;
+  }
+}
+
+// The arenas: one allocation per table, the derivations of concept c from off[c] on.
+void allocate_tables(ComponentData *cd) {
+  cd->off = static_cast<size_t *>(std::malloc((NCONCEPTS + 1) * sizeof(size_t)));
+  if (!cd->off) {
+    std::fputs("ERROR: malloc failed (derivation offsets)\n", stderr);
+    std::exit(1);
+  }
+  size_t total = 0;
+  for (int c = 0; c < NCONCEPTS; ++c) {
+    cd->off[c] = total;
+    total += static_cast<size_t>(cd->nder[c]);
+  }
+  cd->off[NCONCEPTS] = total;
+  cd->nderivations = total;
+  int **arenas[] = {&cd->ncomp_arena, &cd->comp1_arena, &cd->comp2_arena, &cd->cx_arena,
+                    &cd->cxc_arena};
+  for (int **a : arenas) {
+    *a = static_cast<int *>(std::calloc(total ? total : 1, sizeof(int)));
+    if (!*a) {
+      std::fprintf(stderr, "ERROR: malloc failed (tables of %zu derivations)\n", total);
+      std::exit(1);
+    }
+  }
+}
+
+bool blank(std::string_view token) {
+  for (char ch : token) {
+    if (!is_c_space(ch)) return false;
+  }
+  return true;
+}
+
+void read_depfile(ComponentData *cd) {
+  FILE *fp = open_input(ps.depfile, "couldn't read depfile\n");
+  const std::string file = std::string("depfile ") + ps.depfile;
+  partline::LineReader in(fp, file);
+  std::string_view piece;
+  int64_t t[5];
+  while (in.next(piece)) {
+    int k = 0;
+    bool is_blank = true;
+    partline::for_each_token(piece, [&](std::string_view token) {
+      if (k < 5) t[k] = partline::token_value(token);
+      if (!blank(token)) is_blank = false;
+      ++k;
+    });
+    const long line = in.line();
+    if (k < 2) {
+      if (!is_blank) {
+        std::fprintf(stderr, "warning: %s line %ld: fewer than two numbers; line skipped\n",
+                     file.c_str(), line);
+      }
+      continue;
+    }
+    if (k > 5) bad_input(file, line, std::to_string(k - 3) + " components, at most 2 allowed");
+    if (!valid_concept(t[0])) bad_input(file, line, concept_range(t[0], "concept index"));
+    const int c = static_cast<int>(t[0]);
+    if (!valid_derivation(cd, c, t[1])) bad_input(file, line, derivation_range(cd, c, t[1]));
+    for (int s = 1; s <= k - 3; ++s) {
+      if (!valid_concept(t[s + 1])) bad_input(file, line, concept_range(t[s + 1], "component"));
+    }
+    const size_t at = cd->off[c] + static_cast<size_t>(t[1]);
+    cd->ncomp_arena[at] = k - 3;
+    if (k - 3 >= 1) cd->comp1_arena[at] = static_cast<int>(t[2]);
+    if (k - 3 >= 2) cd->comp2_arena[at] = static_cast<int>(t[3]);
+  }
+  std::fclose(fp);
+}
+
+// cxfile and the second reading of cxcfile: triples (concept, derivation, value) into arena.
+void read_values(const ComponentData *cd, const char *param, const char *name, const char *message,
+                 int *arena) {
+  Numbers in(param, name, message);
+  int t[3];
+  long lines[3];
+  while (in.group(t, lines)) {
+    if (!valid_concept(t[0])) in.fail(lines[0], concept_range(t[0], "concept index"));
+    if (!valid_derivation(cd, t[0], t[1])) in.fail(lines[1], derivation_range(cd, t[0], t[1]));
+    arena[cd->off[t[0]] + static_cast<size_t>(t[1])] = t[2];
+  }
+}
+
+void read_recip(ComponentData *cd) {
+  Numbers in("rmatfile", ps.rmatfile, "couldn't read rmatfile\n");
+  std::memset(cd->recip, 0, sizeof cd->recip);
+  int t[2];
+  long lines[2];
+  while (in.group(t, lines)) {
+    if (!valid_concept(t[0])) in.fail(lines[0], concept_range(t[0], "concept index"));
+    if (!valid_concept(t[1])) in.fail(lines[1], concept_range(t[1], "reciprocal concept index"));
+    cd->recip[t[0]] = t[1];
+  }
+}
+
+}  // namespace
+
+int *my_malloc(int n) {
+  auto *p = static_cast<int *>(std::calloc(n > 0 ? static_cast<size_t>(n) : 1, sizeof(int)));
+  if (!p) std::fputs("ERROR: malloc failed", stderr);
+  return p;
+}
+
+void readcomponentdata(ComponentData *cd) {
+  std::memset(cd->enumind, 0, sizeof cd->enumind);
+  std::memset(cd->nder, 0, sizeof cd->nder);
+  std::memset(cd->recipmark, 0, sizeof cd->recipmark);
+  my_free(cd);
+  read_enumind(cd);
+  read_nder(cd);
+  allocate_tables(cd);
+  read_depfile(cd);
+  read_values(cd, "cxfile", ps.cxfile, "couldn't read cxfile\n", cd->cx_arena);
+  read_values(cd, "cxcfile", ps.cxcfile, "couldn't read cxcfile\n", cd->cxc_arena);
+  read_recip(cd);
+}
+
+void my_free(ComponentData *cd) {
+  int **arenas[] = {&cd->ncomp_arena, &cd->comp1_arena, &cd->comp2_arena, &cd->cx_arena,
+                    &cd->cxc_arena};
+  for (int **a : arenas) {
+    std::free(*a);
+    *a = nullptr;
+  }
+  std::free(cd->off);
+  cd->off = nullptr;
+  cd->nderivations = 0;
+}

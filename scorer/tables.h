@@ -1,0 +1,67 @@
+// Parameter block, constants and component tables of scorecomplexity, and their loader.
+#pragma once
+
+#include <cstddef>
+
+inline constexpr int NCONCEPTS = 780000;  // capacity of every per-concept table
+inline constexpr int MAXLINE = 800;       // size of a line buffer and of each text field
+inline constexpr int BIGCOST = 999999;    // best total before any complete derivation
+
+// Parameters, set by parameters_getps from the command line. The text fields are fixed arrays
+// because the Options library writes file names straight into them.
+struct ScorerParams {
+  int nsearch = 10000;  // budget of one search pass (complete derivations)
+  int subscore = 0;     // accepted, not consulted
+  int nsofar = 0;       // complete derivations counted in the current pass
+  int rheuristic = 1;   // derivation from the reciprocal may be the shortcut while it is pending
+  char outfile[MAXLINE] = {};
+  char partfile[MAXLINE] = {};
+  char enumindfile[MAXLINE] = {};
+  char subindfile[MAXLINE] = {};  // accepted, not consulted
+  char depfile[MAXLINE] = {};
+  char cxfile[MAXLINE] = {};
+  char cxcfile[MAXLINE] = {};
+  char rmatfile[MAXLINE] = {};
+};
+
+extern ScorerParams ps;
+
+// Concept and derivation tables. The per-derivation values of concept c live in flat arenas,
+// one allocation per table, at entries off[c] .. off[c] + nder[c] - 1; the accessors give the
+// per-concept array of each table, so ncomp(c)[i] is the number of components of derivation i
+// of c.
+struct ComponentData {
+  // Per-derivation arenas (null until loaded), indexed through off.
+  int *ncomp_arena = nullptr;  // number of components; 0 or less means none
+  int *comp1_arena = nullptr;  // first component
+  int *comp2_arena = nullptr;  // second component
+  int *cx_arena = nullptr;     // complexity, the cost the search adds up
+  int *cxc_arena = nullptr;    // total complexity, loaded but not read by the search
+  size_t *off = nullptr;       // NCONCEPTS + 1 entries: start of each concept's derivations
+  size_t nderivations = 0;     // entries of each arena
+
+  int enumind[NCONCEPTS] = {};    // concept index of an enumeration number; entry 0 stays 0
+  int nder[NCONCEPTS] = {};       // number of derivations of a concept
+  int recip[NCONCEPTS] = {};      // reciprocal concept; 0 means none
+  int recipmark[NCONCEPTS] = {};  // 1 while the search derives the concept from its reciprocal
+
+  int *ncomp(int c) const { return ncomp_arena + off[c]; }
+  int *comp1(int c) const { return comp1_arena + off[c]; }
+  int *comp2(int c) const { return comp2_arena + off[c]; }
+  int *cx(int c) const { return cx_arena + off[c]; }
+  int *cxc(int c) const { return cxc_arena + off[c]; }
+};
+
+extern ComponentData cd;
+
+// Loads all tables from the files named in ps. A file that cannot be opened, bad input (an index
+// out of range, a number beyond 32 bits, a depfile line with more than two components) and a
+// failed allocation are reported on standard error and end the process with status 1.
+void readcomponentdata(ComponentData *cd);
+
+// A new zero-filled array of n integers; on failure writes "ERROR: malloc failed" and returns
+// null.
+int *my_malloc(int n);
+
+// Releases the per-derivation tables.
+void my_free(ComponentData *cd);

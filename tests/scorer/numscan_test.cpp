@@ -1,0 +1,129 @@
+// The table reader yields exactly the numbers that successive "%d" conversions read.
+#include "numscan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TempFile {
+  explicit TempFile(const std::string &text) : fp(std::tmpfile()) {
+    std::fwrite(text.data(), 1, text.size(), fp);
+    std::rewind(fp);
+  }
+  ~TempFile() { std::fclose(fp); }
+  FILE *fp;
+};
+
+// Groups of n numbers as a loop of fscanf calls reads them, flattened.
+std::vector<int> by_fscanf(const std::string &text, int n) {
+  TempFile f(text);
+  std::vector<int> out;
+  int a, b, c;
+  if (n == 1) {
+    while (std::fscanf(f.fp, "%d", &a) == 1) out.push_back(a);
+  } else if (n == 2) {
+    while (std::fscanf(f.fp, "%d %d", &a, &b) == 2) out.insert(out.end(), {a, b});
+  } else {
+    while (std::fscanf(f.fp, "%d %d %d", &a, &b, &c) == 3) out.insert(out.end(), {a, b, c});
+  }
+  return out;
+}
+
+std::vector<int> by_scanner(const std::string &text, int n, size_t block) {
+  TempFile f(text);
+  NumberScanner in(f.fp, block);
+  std::vector<int> out;
+  int v[3];
+  long lines[3];
+  for (;;) {
+    int got = 0;
+    for (; got < n; ++got) {
+      auto r = in.next(v[got], lines[got]);
+      EXPECT_NE(r, NumberScanner::kOverflow) << text;
+      if (r != NumberScanner::kNumber) break;
+    }
+    if (got < n) break;
+    out.insert(out.end(), v, v + n);
+  }
+  return out;
+}
+
+TEST(NumberScanner, ReadsWhatFscanfReads) {
+  const std::string texts[] = {
+      "",
+      "1 2 3\n4 5 6\n",
+      "1\t2\v3\f4\r5\n6",
+      "   \n\n  7 8 9   \n",
+      "+5 -0 007 -12 +0012 33\n",
+      "-2147483648 2147483647 0\n",
+      "5 0 x\n6 1 2\n",
+      "12abc 1 2 3\n",
+      "1 2 3abc 4 5 6",
+      "1 2\n3 4 5\n6\n",  // a short line shifts every later group
+      "1 2 - 3 4 5",
+      "1 2 +\n3",
+      "1 2 3 4 -",
+      "1 2 3 .5 6 7",
+      "00000000000000000000000000000000000000000000000000000000000042 1 2",
+      "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30",
+      "-1 -2 -3\n\n\n-4 -5 -6 -7",
+  };
+  for (const std::string &text : texts) {
+    for (int n = 1; n <= 3; ++n) {
+      for (size_t block : {size_t{1}, size_t{33}, size_t{40}, size_t{1} << 20}) {
+        EXPECT_EQ(by_scanner(text, n, block), by_fscanf(text, n))
+            << "groups of " << n << ", block " << block << ": \"" << text << '"';
+      }
+    }
+  }
+}
+
+TEST(NumberScanner, ZeroByteEndsTheReading) {
+  const std::string text("9 8 7\0 6 5 4", 12);
+  EXPECT_EQ(by_scanner(text, 1, 1 << 20), (std::vector<int>{9, 8, 7}));
+  EXPECT_EQ(by_fscanf(text, 1), (std::vector<int>{9, 8, 7}));
+}
+
+TEST(NumberScanner, NumbersAcrossBlockBoundaries) {
+  std::string text;
+  std::vector<int> want;
+  for (int i = 0; i < 5000; ++i) {
+    int v = (i * 7919) % 200001 - 100000;
+    text += std::to_string(v) + (i % 7 == 0 ? "\n" : "  ");
+    want.push_back(v);
+  }
+  for (size_t block : {size_t{32}, size_t{37}, size_t{64}, size_t{4096}}) {
+    EXPECT_EQ(by_scanner(text, 1, block), want) << block;
+  }
+}
+
+TEST(NumberScanner, BeyondThirtyTwoBitsAndLineNumbers) {
+  struct Case {
+    const char *text;
+    int before;  // numbers read before the overflow
+    long line;   // line of the offending number
+  } cases[] = {
+      {"1\n2\n2147483648\n", 2, 3},
+      {"-2147483649", 0, 1},
+      {"5\n\n 99999999999999999999999\n", 1, 3},
+      {"\n\n\n+4294967296", 0, 4},
+  };
+  for (const auto &c : cases) {
+    TempFile f(c.text);
+    NumberScanner in(f.fp, 40);
+    int v;
+    long line = 0;
+    int n = 0;
+    NumberScanner::Result r;
+    while ((r = in.next(v, line)) == NumberScanner::kNumber) ++n;
+    EXPECT_EQ(r, NumberScanner::kOverflow) << c.text;
+    EXPECT_EQ(n, c.before) << c.text;
+    EXPECT_EQ(line, c.line) << c.text;
+  }
+}
+
+}  // namespace
