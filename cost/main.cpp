@@ -1,0 +1,30 @@
+// scorecost: the need-weighted cost in bits of each partition of a partition file.
+#include <cstdio>
+
+#include "driver.h"
+#include "params.h"
+#include "tables.h"
+
+int main(int argc, char **argv) {
+  parameters_getps(&argc, &argv);
+  CostData data;
+  readcomponentdata(&data);
+  FILE *partfp = std::fopen(ps.partfile, "r");
+  if (!partfp) {
+    std::fputs("couldn't read partitions\n", stderr);
+    return 1;
+  }
+  FILE *outfp = std::fopen(ps.outfile, "w");
+  if (!outfp) {
+    std::fputs("couldn't read output file\n", stderr);
+    return 1;
+  }
+  bool written = scorepartitionfile(partfp, outfp, data);
+  if (std::fclose(outfp) != 0) written = false;
+  std::fclose(partfp);
+  if (!written) {
+    std::fputs("couldn't write output file\n", stderr);
+    return 1;
+  }
+  return 0;
+}

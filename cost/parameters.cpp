@@ -1,0 +1,20 @@
+#include <cstring>
+
+#include "opt.h"
+#include "params.h"
+
+void parameters_getps(int *argc, char ***argv) {
+  for (char *name : {ps.outfile, ps.partfile, ps.compexfile, ps.needfile}) {
+    std::memset(name, 0, kNameField);
+  }
+  ps.nhalf = 0;
+
+  optrega(ps.outfile, OPT_CSTRING, 0, "outfile", "output file");
+  optrega(ps.partfile, OPT_CSTRING, 0, "partfile", "partitions");
+  optrega(ps.compexfile, OPT_CSTRING, 0, "compexfile", "compexfile");
+  optrega(ps.needfile, OPT_CSTRING, 0, "needfile", "needprobs");
+  optrega(&ps.nhalf, OPT_INT, 0, "nhalf", "people in first family tree");
+
+  opt(argc, argv);
+  opt_free();
+}

@@ -1,0 +1,3 @@
+#include "params.h"
+
+CostParams ps;

@@ -1,0 +1,54 @@
+// Need probabilities and category tables of scorecost, their loader and the cost of a partition.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+// The tables of one run. Items are numbered by their position in the need file (from 1),
+// categories by the lines of the compex file (from 1); entry 0 of every table is unused.
+struct CostData {
+  // need[k] is the need probability of item k; need[0] is 0 and stands for every item number
+  // that has no need value.
+  std::vector<double> need{0.0};
+  // Members of all categories, one category after the other: category c holds
+  // items[first[c]] .. items[first[c + 1] - 1], in file order, duplicates kept. An item number
+  // without a need value is stored as 0.
+  std::vector<int32_t> items;
+  std::vector<size_t> first{0, 0};
+  // needsum[c][0] and needsum[c][1]: the need of the members of category c in the first tree
+  // (item number at most nhalf) and in the second tree.
+  std::vector<std::array<double, 2>> needsum{{0.0, 0.0}};
+  int32_t nhalf = 0;
+
+  // Number of categories loaded; valid category numbers are 1..ncategories().
+  long ncategories() const { return static_cast<long>(first.size()) - 2; }
+  bool hascategory(int64_t c) const { return c >= 1 && c <= ncategories(); }
+  int32_t nmembers(long c) const { return static_cast<int32_t>(first[c + 1] - first[c]); }
+  std::span<const int32_t> members(long c) const {
+    return {items.data() + first[c], items.data() + first[c + 1]};
+  }
+};
+
+// Reads the need values of fp into need[1], need[2], ... as "%lf" reads them, until the end of
+// the file or the first text that is not a number.
+void readneed(FILE *fp, CostData *data);
+
+// Loads the members of every category from fp, one category per line (a line longer than 799
+// characters is read in pieces, each a category of its own), and sums their need per tree; need
+// and nhalf must be set. An item number with no need value (below 1 or beyond the values read)
+// is reported on standard error with its line, kept as 0 and counts with need 0.
+void readcompex(FILE *fp, CostData *data);
+
+// Fills data from the files named in ps and returns nhalf. Ends the process with status 1 when
+// a file cannot be opened ("couldn't read needprobs\n", "couldn't read compexfile\n") or the
+// tables do not fit into memory ("ERROR: malloc failed\n").
+int32_t readcomponentdata(CostData *data);
+
+// The cost in bits of the partition made of the given categories, visited in order (a category
+// given twice counts twice): the sum over their members h of positive need p of
+// -p * log2(p / S), S being the category's need sum in the tree of h. A category number that
+// names no category counts as a category without members.
+double scorepartitioncost(std::span<const int64_t> categories, const CostData &data);
