@@ -1,0 +1,188 @@
+// The scanner: the entry points opt and getopts, the order of the sources, and the walk over
+// one argument vector.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "opt_core.h"
+
+namespace {
+
+// The vector that opt last handed back to the program when the scan stopped early; the library
+// never releases it.
+char **handed_back = nullptr;
+
+// Frees a vector made by line2argv.
+struct Words {
+  int argc = 0;
+  char **argv = nullptr;
+  ~Words() {
+    for (int i = 0; i < argc; ++i) free(argv[i]);
+    free(argv);
+  }
+};
+
+// The first option that a bare word fills: not yet invoked, and not named-only.
+int next_positional() {
+  for (int i = 0; i < opt_nreg(); ++i)
+    if (optlist[i].invoked == 0 && optlist[i].mode != OPT_DELIMITED) return i;
+  return -1;
+}
+
+// A short-option group: the rest of the current word, one name per character.
+void short_group(ArgWalker *ag) {
+  const int word = ag_w_number(ag);
+  while (ag_w_number(ag) == word && !ag_eow(ag)) {
+    const char c = ag_c_advance(ag);
+    const int i = opt_char_number(c);
+    if (i >= 0)
+      opt_action(i, ag);
+    else
+      opt_warningf("%c not a registered option name\n", c);
+  }
+}
+
+// Sets the program name and the stored options-file name, and scans the default string and
+// the environment value.
+void early_sources(int argc, char **argv, bool with_default_file) {
+  if ((!opt_program_name || !*opt_program_name) && argc > 0 && argv && argv[0])
+    opt_program_name = short_progname(argv[0]);
+  opt_filename = std::string(opt_progname_text()) + ".opt";
+  if (opt_defstring && !opt_defstring->empty()) {
+    const std::string line = *opt_defstring;
+    opt_lineprocess(line.c_str());
+  }
+  if (with_default_file && opt_defaultfile && !opt_defaultfile->empty()) {
+    const std::string name = *opt_defaultfile;
+    opt_fromfname(name.c_str());
+  }
+  if (opt_envstring) {
+    const char *value = getenv(opt_envstring->c_str());
+    if (value && *value) {
+      const std::string line = value;
+      opt_lineprocess(line.c_str());
+    }
+  }
+}
+
+}  // namespace
+
+ArgWalker *opt_process(int argc, char **argv) {
+  if (argc <= 0) return nullptr;
+  ArgWalker *ag = ag_new(argc, argv);
+  while (!ag_end(ag)) {
+    if (ag_eow(ag)) ag_w_advance(ag);
+    const char c = ag_c_advance(ag);
+    bool bare = false;
+    switch (c) {
+      case '\0':
+      case ' ':
+      case '\t':
+        break;
+      case '-':
+        if (ag_eow(ag)) {
+          bare = true;  // a lone "-"
+        } else if (ag_c(ag) == '-') {
+          ag_c_advance(ag);
+          if (ag_eow(ag)) {
+            // "--": the end of the options; the words after it go back to the caller.
+            ag_w_advance(ag);
+            return ag;
+          }
+          if (!opt_special_longname(ag)) opt_parse_longdelim(ag);
+        } else {
+          short_group(ag);
+        }
+        break;
+      case ';':
+        ag_clear(ag);
+        break;
+      case '@':
+      case '%':
+      case '?':
+      case '$':
+      case '!':
+      case '.':
+      case '=':
+        bare = !opt_directive(c, ag);
+        break;
+      default:
+        bare = true;
+        break;
+    }
+    if (bare) {
+      ag_backspace(ag);
+      const int i = next_positional();
+      if (i < 0) return ag;
+      opt_action(i, ag);
+    }
+  }
+  ag_free(ag);
+  return nullptr;
+}
+
+int opt_parse_longdelim(ArgWalker *ag) {
+  const char *rest = ag_s(ag);
+  const std::string word = rest ? rest : "";
+  const std::string name = word.substr(0, word.find('='));
+  // Step past the name and its '=' (or to the end of the word).
+  for (;;) {
+    const char c = ag_c_advance(ag);
+    if (c == '\0' || c == '=') break;
+  }
+  if (!name.empty()) {
+    for (int i = 0; i < opt_nreg(); ++i) {
+      const Option &o = optlist[i];
+      if (o.longname && *o.longname == name) return opt_action(i, ag);
+    }
+  }
+  opt_warningf("%s not a registered option name\n", name.c_str());
+  return 0;
+}
+
+int opt_parse_delim(ArgWalker *ag) {
+  const char c = ag_c_advance(ag);
+  const int i = opt_char_number(c);
+  if (i >= 0) return opt_action(i, ag);
+  opt_warningf("%c not a registered option name\n", c);
+  return 0;
+}
+
+int opt_parse_positional(ArgWalker *ag) {
+  const int i = next_positional();
+  return i >= 0 ? opt_action(i, ag) : 0;
+}
+
+int opt_lineprocess(const char *line) {
+  if (!line || !*line) return 0;
+  Words words;
+  line2argv(&words.argc, &words.argv, line);
+  if (ArgWalker *rest = opt_process(words.argc, words.argv)) ag_free(rest);
+  return words.argc;
+}
+
+void opt(int *argc, char ***argv) {
+  early_sources(*argc, *argv, true);
+  if (*argc <= 0) return;
+  if (ArgWalker *rest = opt_process(*argc - 1, *argv + 1)) {
+    const int left = rest->iw < rest->nwords ? rest->nwords - rest->iw : 0;
+    char **kept = static_cast<char **>(malloc(sizeof(char *) * (left + 2)));
+    kept[0] = (*argv)[0];
+    for (int i = 0; i < left; ++i) kept[i + 1] = rest->words[rest->iw + i];
+    kept[left + 1] = nullptr;
+    handed_back = kept;
+    *argc = left + 1;
+    *argv = kept;
+    ag_free(rest);
+  } else {
+    *argc = 1;
+  }
+  opt_filename.reset();
+}
+
+int getopts(int argc, char **argv) {
+  early_sources(argc, argv, false);
+  if (argc > 0)
+    if (ArgWalker *rest = opt_process(argc - 1, argv + 1)) ag_free(rest);
+  return argc;
+}
