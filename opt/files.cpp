@@ -1,4 +1,5 @@
 // Options files: writing, backup and reading.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -95,8 +96,11 @@ void opt_tofile(FILE *fp) {
     const Option &o = optlist[i];
     if (o.name || !o.longname || o.type == OPT_NUL || o.mode == OPT_POSITIONAL || o.hook) continue;
     const std::string value = opt_getstrval(o.value, o.type);
-    const int field = 34 - static_cast<int>(o.longname->size());
-    fprintf(fp, "--%s=%-*s", o.longname->c_str(), field < 1 ? 1 : field, value.c_str());
+    const int field = std::max(1, 34 - static_cast<int>(o.longname->size()));
+    fprintf(fp, "--%s=%-*s", o.longname->c_str(), field, value.c_str());
+    // A value that fills its field would run into the comment and take it as part of the
+    // value; a space keeps the comment a word of its own.
+    if (static_cast<int>(value.size()) >= field) fputc(' ', fp);
     write_description(fp, o.descript, 36);
   }
 }
@@ -138,7 +142,7 @@ int opt_fromfname(const char *fname) {
   File fp(fopen(name.c_str(), "r"));
   if (!fp) return 0;
   if (file_depth >= kMaxFileDepth) {
-    opt_warningf("Options files nested more than %d deep: [%s] and the files reading it stop",
+    opt_warningf("Options files nested more than %d deep at [%s]: reading them stops",
                  kMaxFileDepth, name.c_str());
     file_unwinding = true;
     return 1;
