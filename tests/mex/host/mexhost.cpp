@@ -225,6 +225,14 @@ CallResult Session::call(int nlhs, const std::vector<const mxArray *> &inputs) {
   return result;
 }
 
+void Session::release(const mxArray *a) {
+  auto &arrays = state_->arrays;
+  arrays.erase(std::remove_if(arrays.begin(), arrays.end(),
+                              [a](const std::unique_ptr<mxArray> &p) { return p.get() == a; }),
+               arrays.end());
+  state_->created_in_call.erase(a);
+}
+
 std::size_t rows(const mxArray *a) {
   return a->m;
 }

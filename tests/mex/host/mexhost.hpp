@@ -52,6 +52,9 @@ class Session {
 
   CallResult call(int nlhs, const std::vector<const mxArray *> &inputs);
 
+  // Destroys a matrix of this session (for long runs of calls); its pointer becomes invalid.
+  void release(const mxArray *a);
+
   struct State;
 
  private:
