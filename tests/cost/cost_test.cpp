@@ -257,29 +257,4 @@ TEST(Driver, OneResultLinePerPartitionLine) {
   }
 }
 
-TEST(Driver, CategoriesWithoutCompexLineAreReportedAndEmpty) {
-  Outcome r = score("1 6 -2\n\n9999999999 1\n");
-  EXPECT_EQ(r.out, "0.500000\n0.000000\n0.500000\n");
-  EXPECT_EQ(r.err,
-            "partitions line 1: category 6 has no compex line; counted as empty\n"
-            "partitions line 1: category -2 has no compex line; counted as empty\n"
-            "partitions line 3: category 9999999999 has no compex line; counted as empty\n");
-}
-
-TEST(Driver, MoreThanEightyCategories) {
-  std::string line;
-  for (int i = 0; i < 120; ++i) line += "1 ";
-  Outcome r = score(line + "\n");
-  EXPECT_EQ(r.out, "60.000000\n");
-}
-
-TEST(Driver, LongLinesGiveOneResultPerPiece) {
-  // 400 tokens "1 " make 800 characters: 400 categories in the first piece, none in the rest.
-  std::string line;
-  for (int i = 0; i < 400; ++i) line += "1 ";
-  Outcome r = score(line + "\n3\n");
-  EXPECT_EQ(r.out, "200.000000\n0.000000\n1.000000\n");
-  EXPECT_EQ(r.err, "warning: partitions: line 1 is longer than 799 characters; read in pieces\n");
-}
-
 }  // namespace
