@@ -306,6 +306,9 @@ int main(int argc, char **argv) {
     return 2;
   }
   const std::string which = argv[1];
+  // The library's own exits (--help and the like) leave the registry in place; release it at
+  // exit so that only real leaks are reported by the sanitizers. A second opt_free is harmless.
+  atexit(opt_free);
   if (const char *e = env("OPTUI_EXIT")) optExitNumber(atoi(e));
   if (const char *e = env("OPTUI_RUN")) run_result = atoi(e), optRun(run_fcn);
   if (const char *e = env("OPTUI_MAIN")) run_result = atoi(e), optMain(main_fcn);
