@@ -6,12 +6,12 @@
 // c is a new m-by-n double matrix whose first column holds the counts; further columns are 0.
 // Prints "%d\n" for every multiple of 1000 below m as progress.
 //
-// A thin adapter over dominance::count_fast, built unchanged by Octave's `mkoctfile --mex`
-// and MATLAB's `mex`. Bad calls raise errors with identifiers "dominancecount:...".
+// A thin adapter over dominance::count_fast, built unchanged in this folder (dominance.hpp
+// beside it) by Octave's `mkoctfile --mex dominancecount.cpp` and MATLAB's
+// `mex dominancecount.cpp`. Bad calls raise errors with identifiers "dominancecount:...".
 // Defining DOMINANCECOUNT_QUADRATIC builds the m^2 form instead, for benchmarks.
 #include <cstddef>
 #include <cstdint>
-#include <new>
 
 #include "dominance.hpp"
 #include "mex.h"
