@@ -62,3 +62,26 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+// Outside opt() no options-file name is held: the command table shows empty brackets.
+TEST(CommandTable, EmptyBracketsWithoutFileName) {
+  testing::internal::CaptureStdout();
+  opt_help(nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("\t@@ Get options from file []\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\t%% Put options in file []\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\t$ Invoke menu         \n"), std::string::npos) << out;
+}
+
+// Indexes outside the registry give no row and no XML element.
+TEST(Registry, IndexOutsideGivesNothing) {
+  EXPECT_EQ(opt_mstring(-1), nullptr);
+  EXPECT_EQ(opt_mstring(0), nullptr);
+  testing::internal::CaptureStdout();
+  opt_xml(3, stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace
