@@ -8,7 +8,7 @@
 //
 // Environment: OPTUI_EXIT=n (exit number), OPTUI_RUN=r / OPTUI_MAIN=r (register a run or main
 // function returning r), OPTUI_QUIT=1 (quit function that prints the values), OPTUI_VERSION,
-// OPTUI_TITLE, OPTUI_USAGE, OPTUI_PROGNAME, OPTUI_NOMENU=1, OPTUI_ADDUSAGE=1.
+// OPTUI_TITLE, OPTUI_USAGE, OPTUI_PROGNAME, OPTUI_DEFAULTFILE, OPTUI_NOMENU=1, OPTUI_ADDUSAGE=1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -317,6 +317,7 @@ int main(int argc, char **argv) {
   if (const char *e = env("OPTUI_TITLE")) optTitle(e);
   if (const char *e = env("OPTUI_USAGE")) optUsage(e);
   if (const char *e = env("OPTUI_PROGNAME")) optProgName(strdup(e));
+  if (const char *e = env("OPTUI_DEFAULTFILE")) optDefaultFile(e);
   if (env("OPTUI_NOMENU")) optDisableMenu();
   if (env("OPTUI_ADDUSAGE")) optAdditionalUsage(additional_usage);
 
