@@ -2,10 +2,10 @@
 # Runs the menu at a terminal (a tmux pane), types commands into it as a person would, and
 # compares the final screen with the golden screen (UPDATE_GOLDEN=1 rewrites it).
 tmux=$1 prog=$2 golden=$3
-sock=optui-test-$$
 work=$(mktemp -d) || exit 1
 cd "$work" || exit 1
-t() { "$tmux" -L "$sock" -f /dev/null "$@"; }
+# A private server whose socket lives in the work folder and goes with it.
+t() { "$tmux" -S "$work/tmux.sock" -f /dev/null "$@"; }
 finish() { t kill-server 2>/dev/null; cd /; rm -rf "$work"; exit "$1"; }
 # Waits until the pane shows at least $2 lines that begin with $1.
 wait_for() {
