@@ -1,17 +1,28 @@
 #include "numscan.h"
 
+#include <array>
 #include <climits>
-#include <cstdint>
 #include <cstring>
 
 namespace {
-// Characters kept in the buffer before a number is parsed, so that the common short number
-// needs no refill in the middle.
-constexpr size_t kLookahead = 32;
+
+constexpr std::array<bool, 256> kSpace = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = true;
+  return t;
+}();
+
+inline bool space(char c) {
+  return kSpace[static_cast<unsigned char>(c)];
+}
+inline unsigned digit(char c) {
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+}
+
 }  // namespace
 
 NumberScanner::NumberScanner(FILE *fp, size_t block)
-    : fp_(fp), block_(block < kLookahead ? kLookahead : block), buf_(block_ + 1) {
+    : fp_(fp), block_(block < 2 * kFast ? 2 * kFast : block), buf_(block_ + 1) {
   buf_[0] = '\0';
 }
 
@@ -29,48 +40,98 @@ bool NumberScanner::refill() {
   return got > 0;
 }
 
-NumberScanner::Result NumberScanner::next(int &v, long &line) {
-  const char *p = buf_.data() + pos_;
-  auto sync = [&] { pos_ = static_cast<size_t>(p - buf_.data()); };
-  auto reload = [&] {
-    sync();
-    bool got = refill();
-    p = buf_.data() + pos_;
-    return got;
-  };
-  // White space; the zero sentinel at the end of the data stops the loop like any other byte.
+// One number near the end of the buffer, refilling as needed. False when the reading ends;
+// status_ tells why.
+bool NumberScanner::one_slow(int &v) {
   for (;;) {
-    while (is_c_space(*p)) {
-      if (*p == '\n') ++line_;
-      ++p;
+    while (space(buf_[pos_])) ++pos_;
+    if (pos_ != end_) break;
+    if (!refill()) {
+      status_ = kEnd;
+      return false;
     }
-    if (p != end()) break;
-    if (!reload()) return kEnd;
   }
-  if (static_cast<size_t>(end() - p) < kLookahead && !eof_) reload();
-  line = line_;
+  if (end_ - pos_ < kFast && !eof_) refill();
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-    if (p == end()) reload();
+  if (buf_[pos_] == '+' || buf_[pos_] == '-') {
+    negative = buf_[pos_++] == '-';
+    if (pos_ == end_) refill();
   }
-  if (*p < '0' || *p > '9') {
-    sync();
-    return kEnd;
+  if (digit(buf_[pos_]) >= 10) {
+    status_ = kEnd;
+    return false;
   }
   constexpr uint64_t kCap = uint64_t{1} << 31;
   uint64_t value = 0;
   for (;;) {
-    while (*p >= '0' && *p <= '9') {
-      value = value * 10 + static_cast<unsigned>(*p - '0');
-      if (value > kCap) value = kCap + 1;  // beyond range either way; stays there
-      ++p;
+    while (digit(buf_[pos_]) < 10) {
+      value = value * 10 + digit(buf_[pos_]);
+      if (value > kCap) value = kCap + 1;  // beyond the range either way; stays there
+      ++pos_;
     }
-    if (p != end() || !reload()) break;
+    if (pos_ != end_ || !refill()) break;
   }
-  sync();
-  if (value > kCap || (!negative && value == kCap)) return kOverflow;
+  if (value > kCap || (!negative && value == kCap)) {
+    status_ = kOverflow;
+    return false;
+  }
   v = negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
-  return kNumber;
+  return true;
+}
+
+size_t NumberScanner::take(int *out, size_t max) {
+  size_t n = 0;
+  if (status_ != kNumber) return 0;
+  const char *base = buf_.data();
+  const char *p = base + pos_;
+  while (n < max) {
+    // White space stops at the zero sentinel behind the data, like at any other byte.
+    while (space(*p)) ++p;
+    if (static_cast<size_t>(end() - p) < kFast) {
+      // Near the end of the buffer, or a long number: the careful way.
+      pos_ = static_cast<size_t>(p - base);
+      if (!one_slow(out[n])) break;
+      ++n;
+      p = base + pos_;
+      continue;
+    }
+    const char *start = p;
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
+    unsigned d = digit(*p);
+    if (d >= 10) {
+      status_ = kEnd;
+      break;
+    }
+    uint64_t value;
+    const int len = leading_digits8(p, value);
+    p += len;
+    if (len == 8 && digit(*p) < 10) {  // nine digits or more: the careful way
+      pos_ = static_cast<size_t>(start - base);
+      if (!one_slow(out[n])) break;
+      ++n;
+      p = base + pos_;
+      continue;
+    }
+    if (value > (negative ? uint64_t{1} << 31 : uint64_t{INT_MAX})) {
+      status_ = kOverflow;
+      break;
+    }
+    out[n++] = negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
+  }
+  if (status_ == kNumber) pos_ = static_cast<size_t>(p - base);
+  count_ += n;
+  return n;
+}
+
+long line_of_number(FILE *fp, uint64_t index) {
+  if (std::fseek(fp, 0, SEEK_SET) != 0) return 0;
+  long line = 1;
+  int ch = std::fgetc(fp);
+  for (uint64_t k = 0;; ++k) {
+    for (; ch != EOF && space(static_cast<char>(ch)); ch = std::fgetc(fp)) line += ch == '\n';
+    if (ch == EOF || k == index) return line;
+    if (ch == '+' || ch == '-') ch = std::fgetc(fp);
+    while (ch != EOF && digit(static_cast<char>(ch)) < 10) ch = std::fgetc(fp);
+  }
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 // True for the C white-space characters: space, tab, newline, vertical tab, form feed, return.
@@ -10,9 +12,32 @@ inline bool is_c_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The leading decimal digits among the 8 bytes at p (all 8 must be readable): returns how many
+// there are (0 to 8) and their value in value. Eight bytes are examined at once, without a
+// branch per digit.
+inline int leading_digits8(const char *p, uint64_t &value) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  const uint64_t t = w ^ 0x3030303030303030u;  // digits become bytes 0..9
+  const uint64_t over =
+      (((t & 0x7f7f7f7f7f7f7f7fu) + 0x7676767676767676u) | t) & 0x8080808080808080u;
+  const int n = over ? __builtin_ctzll(over) >> 3 : 8;  // little-endian: first byte lowest
+  if (n == 0) {
+    value = 0;
+    return 0;
+  }
+  uint64_t v = t << (8 * (8 - n));  // the digits to the top bytes, zeros in front
+  v = (v & 0x0f0f0f0f0f0f0f0fu) * 2561 >> 8;
+  v = (v & 0x00ff00ff00ff00ffu) * 6553601 >> 16;
+  v = (v & 0x0000ffff0000ffffu) * 42949672960001u >> 32;
+  value = v;
+  return n;
+}
+
 // Reads a file in large blocks and yields its integers as "%d" does: any C white space
 // separates them, each has an optional sign and leading zeros, and the first text that is not a
-// number ends the reading. Line numbers are counted for messages.
+// number ends the reading. Numbers are parsed in batches in a tight loop; the line of a number
+// is found afterwards, only when a message needs it (line_of_number).
 class NumberScanner {
  public:
   enum Result { kNumber, kEnd, kOverflow };
@@ -20,28 +45,36 @@ class NumberScanner {
   // fp stays the caller's; block is the read size.
   explicit NumberScanner(FILE *fp, size_t block = size_t{1} << 20);
 
-  // kNumber: the next number is in v and its line in line. kEnd: the end of the file or text
-  // that is not a number. kOverflow: a number beyond the 32-bit range; its line is in line.
-  Result next(int &v, long &line);
+  // Parses up to max numbers into out and returns how many. Fewer than max only when the
+  // reading has ended: status() then tells why.
+  size_t take(int *out, size_t max);
 
-  // Reads a group of N numbers; kEnd when the group is incomplete (nothing is used then).
-  template <size_t N>
-  Result group(int (&v)[N], long (&lines)[N]) {
-    for (size_t i = 0; i < N; ++i) {
-      Result r = next(v[i], lines[i]);
-      if (r != kNumber) return r;
-    }
-    return kNumber;
-  }
+  // One number: kNumber with v set, or why the reading ended.
+  Result next(int &v) { return take(&v, 1) == 1 ? kNumber : status_; }
+
+  // kNumber while the reading goes on; kEnd after the end of the file or text that is not a
+  // number; kOverflow after a number beyond the 32-bit range.
+  Result status() const { return status_; }
+
+  // Numbers yielded so far; after kOverflow the offending number is the next one.
+  uint64_t count() const { return count_; }
 
  private:
+  static constexpr size_t kFast = 20;  // sign and 18 digits and one more character
+
   const char *end() const { return buf_.data() + end_; }
   bool refill();
+  bool one_slow(int &v);
 
   FILE *fp_;
   size_t block_;
   std::vector<char> buf_;
   size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
-  long line_ = 1;
+  Result status_ = kNumber;
+  uint64_t count_ = 0;
 };
+
+// Line (from 1) on which the number of the given index (from 0) begins in the file fp, read
+// from its start; for messages. The numbers before it are taken as "%d" reads them.
+long line_of_number(FILE *fp, uint64_t index);

@@ -32,32 +32,51 @@ FILE *open_input(const char *name, const char *message) {
   return fp;
 }
 
-// One input table read as "%d" numbers; the file is named in messages as "<param> <name>".
-class Numbers {
+// One input table read as "%d" numbers in groups of N; the file is named in messages as
+// "<param> <name>".
+template <size_t N>
+class Groups {
  public:
-  Numbers(const char *param, const char *name, const char *message)
+  Groups(const char *param, const char *name, const char *message)
       : fp_(open_input(name, message)), in_(fp_), file_(std::string(param) + " " + name) {}
-  ~Numbers() { std::fclose(fp_); }
-  Numbers(const Numbers &) = delete;
-  Numbers &operator=(const Numbers &) = delete;
+  ~Groups() { std::fclose(fp_); }
+  Groups(const Groups &) = delete;
+  Groups &operator=(const Groups &) = delete;
 
-  // The next complete group of N numbers; false at the end of the reading.
-  template <size_t N>
-  bool group(int (&v)[N], long (&lines)[N]) {
-    for (size_t i = 0; i < N; ++i) {
-      NumberScanner::Result r = in_.next(v[i], lines[i]);
-      if (r == NumberScanner::kOverflow) fail(lines[i], "number beyond the 32-bit range");
-      if (r == NumberScanner::kEnd) return false;
+  // The next complete group, or null at the end of the reading.
+  const int *next() {
+    if (at_ + N > have_) {
+      size_t rest = have_ - at_;
+      std::memmove(batch_, batch_ + at_, rest * sizeof(int));
+      at_ = 0;
+      have_ = rest + in_.take(batch_ + rest, kBatch - rest);
+      if (in_.status() == NumberScanner::kOverflow && have_ < N) {
+        fail(in_.count(), "number beyond the 32-bit range");
+      }
+      if (have_ < N) return nullptr;
+      first_ = in_.count() - have_;
     }
-    return true;
+    const int *g = batch_ + at_;
+    at_ += N;
+    return g;
   }
 
-  [[noreturn]] void fail(long line, const std::string &what) const { bad_input(file_, line, what); }
+  // Reports number j (0..N-1) of the group that next() returned last and exits.
+  [[noreturn]] void fail_at(size_t j, const std::string &what) { fail(first_ + at_ - N + j, what); }
 
  private:
+  static constexpr size_t kBatch = 3 * 1024;
+
+  [[noreturn]] void fail(uint64_t index, const std::string &what) {
+    bad_input(file_, line_of_number(fp_, index), what);
+  }
+
   FILE *fp_;
   NumberScanner in_;
   std::string file_;
+  int batch_[kBatch];
+  size_t at_ = 0, have_ = 0;
+  uint64_t first_ = 0;  // index in the file of batch_[0]
 };
 
 std::string concept_range(int64_t v, const char *what) {
@@ -79,27 +98,23 @@ bool valid_derivation(const ComponentData *cd, int c, int64_t d) {
 }
 
 void read_enumind(ComponentData *cd) {
-  Numbers in("enumindfile", ps.enumindfile, "couldn't read enumind\n");
-  int v[1];
-  long line[1];
-  for (int k = 1; in.group(v, line); ++k) {
+  Groups<1> in("enumindfile", ps.enumindfile, "couldn't read enumind\n");
+  for (int k = 1; const int *v = in.next(); ++k) {
     if (k > NCONCEPTS - 1) {
-      in.fail(line[0], "more than " + std::to_string(NCONCEPTS - 1) + " enumeration numbers");
+      in.fail_at(0, "more than " + std::to_string(NCONCEPTS - 1) + " enumeration numbers");
     }
-    if (!valid_concept(v[0])) in.fail(line[0], concept_range(v[0], "concept index"));
+    if (!valid_concept(v[0])) in.fail_at(0, concept_range(v[0], "concept index"));
     cd->enumind[k] = v[0];
   }
 }
 
 void read_nder(ComponentData *cd) {
-  Numbers in("cxcfile", ps.cxcfile, "couldn't read cxcfile\n");
-  int t[3];
-  long lines[3];
-  while (in.group(t, lines)) {
-    if (!valid_concept(t[0])) in.fail(lines[0], concept_range(t[0], "concept index"));
+  Groups<3> in("cxcfile", ps.cxcfile, "couldn't read cxcfile\n");
+  while (const int *t = in.next()) {
+    if (!valid_concept(t[0])) in.fail_at(0, concept_range(t[0], "concept index"));
     if (t[1] < 0 || t[1] == INT_MAX) {
-      in.fail(lines[1], "derivation index " + std::to_string(t[1]) + " outside 0.." +
-                            std::to_string(INT_MAX - 1));
+      in.fail_at(1, "derivation index " + std::to_string(t[1]) + " outside 0.." +
+                        std::to_string(INT_MAX - 1));
     }
     cd->nder[t[0]] = t[1] + 1;
   }
@@ -130,8 +145,8 @@ void allocate_tables(ComponentData *cd) {
   }
 }
 
-bool blank(std::string_view token) {
-  for (char ch : token) {
+bool blank(std::string_view piece) {
+  for (char ch : piece) {
     if (!is_c_space(ch)) return false;
   }
   return true;
@@ -144,16 +159,36 @@ void read_depfile(ComponentData *cd) {
   std::string_view piece;
   int64_t t[5];
   while (in.next(piece)) {
+    // Tokens at spaces, as partline::for_each_token cuts them, with the value of each as
+    // partline::token_value gives it; the common token (a sign and up to 18 digits, then the
+    // end of the token or other text) is converted on the way.
     int k = 0;
-    bool is_blank = true;
-    partline::for_each_token(piece, [&](std::string_view token) {
-      if (k < 5) t[k] = partline::token_value(token);
-      if (!blank(token)) is_blank = false;
+    const char *p = piece.data(), *e = p + piece.size();
+    for (;;) {
+      while (p < e && *p == ' ') ++p;
+      if (p == e) break;
+      const char *s = p;
+      const bool negative = *p == '-';
+      p += negative || *p == '+';
+      const char *first = p;
+      uint64_t u = 0;
+      if (e - p >= 8) p += leading_digits8(p, u);
+      for (unsigned d; p < e && (d = static_cast<unsigned char>(*p) - '0') < 10; ++p) {
+        u = u * 10 + d;
+      }
+      const bool newline = *s == '\n';  // the bare newline that ends a line: 0
+      const bool fast = newline || (p - first <= 18 && !is_c_space(*s));
+      while (p < e && *p != ' ') ++p;
+      if (k < 5) {
+        const int64_t v = static_cast<int64_t>(u);
+        t[k] = fast ? (negative ? -v : v)
+                    : partline::token_value(std::string_view(s, static_cast<size_t>(p - s)));
+      }
       ++k;
-    });
+    }
     const long line = in.line();
     if (k < 2) {
-      if (!is_blank) {
+      if (!blank(piece)) {
         std::fprintf(stderr, "warning: %s line %ld: fewer than two numbers; line skipped\n",
                      file.c_str(), line);
       }
@@ -177,24 +212,20 @@ void read_depfile(ComponentData *cd) {
 // cxfile and the second reading of cxcfile: triples (concept, derivation, value) into arena.
 void read_values(const ComponentData *cd, const char *param, const char *name, const char *message,
                  int *arena) {
-  Numbers in(param, name, message);
-  int t[3];
-  long lines[3];
-  while (in.group(t, lines)) {
-    if (!valid_concept(t[0])) in.fail(lines[0], concept_range(t[0], "concept index"));
-    if (!valid_derivation(cd, t[0], t[1])) in.fail(lines[1], derivation_range(cd, t[0], t[1]));
+  Groups<3> in(param, name, message);
+  while (const int *t = in.next()) {
+    if (!valid_concept(t[0])) in.fail_at(0, concept_range(t[0], "concept index"));
+    if (!valid_derivation(cd, t[0], t[1])) in.fail_at(1, derivation_range(cd, t[0], t[1]));
     arena[cd->off[t[0]] + static_cast<size_t>(t[1])] = t[2];
   }
 }
 
 void read_recip(ComponentData *cd) {
-  Numbers in("rmatfile", ps.rmatfile, "couldn't read rmatfile\n");
+  Groups<2> in("rmatfile", ps.rmatfile, "couldn't read rmatfile\n");
   std::memset(cd->recip, 0, sizeof cd->recip);
-  int t[2];
-  long lines[2];
-  while (in.group(t, lines)) {
-    if (!valid_concept(t[0])) in.fail(lines[0], concept_range(t[0], "concept index"));
-    if (!valid_concept(t[1])) in.fail(lines[1], concept_range(t[1], "reciprocal concept index"));
+  while (const int *t = in.next()) {
+    if (!valid_concept(t[0])) in.fail_at(0, concept_range(t[0], "concept index"));
+    if (!valid_concept(t[1])) in.fail_at(1, concept_range(t[1], "reciprocal concept index"));
     cd->recip[t[0]] = t[1];
   }
 }

@@ -36,20 +36,13 @@ std::vector<int> by_fscanf(const std::string &text, int n) {
 std::vector<int> by_scanner(const std::string &text, int n, size_t block) {
   TempFile f(text);
   NumberScanner in(f.fp, block);
-  std::vector<int> out;
-  int v[3];
-  long lines[3];
-  for (;;) {
-    int got = 0;
-    for (; got < n; ++got) {
-      auto r = in.next(v[got], lines[got]);
-      EXPECT_NE(r, NumberScanner::kOverflow) << text;
-      if (r != NumberScanner::kNumber) break;
-    }
-    if (got < n) break;
-    out.insert(out.end(), v, v + n);
-  }
-  return out;
+  std::vector<int> all;
+  int v[7];
+  // Batches of odd sizes, so that batches and blocks fall anywhere.
+  for (size_t got; (got = in.take(v, 1 + all.size() % 7)) > 0;) all.insert(all.end(), v, v + got);
+  EXPECT_EQ(in.status(), NumberScanner::kEnd) << text;
+  all.resize(all.size() - all.size() % static_cast<size_t>(n));  // the incomplete group
+  return all;
 }
 
 TEST(NumberScanner, ReadsWhatFscanfReads) {
@@ -68,6 +61,7 @@ TEST(NumberScanner, ReadsWhatFscanfReads) {
       "1 2 +\n3",
       "1 2 3 4 -",
       "1 2 3 .5 6 7",
+      "12-5+7 8",
       "00000000000000000000000000000000000000000000000000000000000042 1 2",
       "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30",
       "-1 -2 -3\n\n\n-4 -5 -6 -7",
@@ -104,25 +98,26 @@ TEST(NumberScanner, NumbersAcrossBlockBoundaries) {
 TEST(NumberScanner, BeyondThirtyTwoBitsAndLineNumbers) {
   struct Case {
     const char *text;
-    int before;  // numbers read before the overflow
-    long line;   // line of the offending number
+    uint64_t before;  // numbers read before the overflow
+    long line;        // line of the offending number
   } cases[] = {
       {"1\n2\n2147483648\n", 2, 3},
       {"-2147483649", 0, 1},
       {"5\n\n 99999999999999999999999\n", 1, 3},
       {"\n\n\n+4294967296", 0, 4},
+      {"1-2+3\n\n4 -99999999999", 4, 3},
   };
   for (const auto &c : cases) {
-    TempFile f(c.text);
-    NumberScanner in(f.fp, 40);
-    int v;
-    long line = 0;
-    int n = 0;
-    NumberScanner::Result r;
-    while ((r = in.next(v, line)) == NumberScanner::kNumber) ++n;
-    EXPECT_EQ(r, NumberScanner::kOverflow) << c.text;
-    EXPECT_EQ(n, c.before) << c.text;
-    EXPECT_EQ(line, c.line) << c.text;
+    for (size_t block : {size_t{40}, size_t{1} << 20}) {
+      TempFile f(c.text);
+      NumberScanner in(f.fp, block);
+      int v;
+      while (in.next(v) == NumberScanner::kNumber) {
+      }
+      EXPECT_EQ(in.status(), NumberScanner::kOverflow) << c.text;
+      EXPECT_EQ(in.count(), c.before) << c.text;
+      EXPECT_EQ(line_of_number(f.fp, in.count()), c.line) << c.text;
+    }
   }
 }
 
