@@ -62,6 +62,16 @@ int32_t readcomponentdata(CostData *data) {
 }
 
 double scorepartitioncost(std::span<const int64_t> categories, const CostData &data) {
+  // The categories of a partition lie anywhere in large tables; asking for all of their rows
+  // first lets the memory fetch them at the same time instead of one after the other.
+  for (int64_t c : categories) {
+    if (!data.hascategory(c)) continue;
+    __builtin_prefetch(&data.first[static_cast<size_t>(c)]);
+    __builtin_prefetch(&data.needsum[static_cast<size_t>(c)]);
+  }
+  for (int64_t c : categories) {
+    if (data.hascategory(c)) __builtin_prefetch(data.members(static_cast<long>(c)).data());
+  }
   double cost = 0.0;
   for (int64_t c : categories) {
     if (!data.hascategory(c)) continue;
