@@ -21,9 +21,15 @@ int main(int argc, char **argv) {
   }
   bool written = scorepartitionfile(partfp, outfp, data);
   if (std::fclose(outfp) != 0) written = false;
+  bool read = !std::ferror(partfp);
   std::fclose(partfp);
+  // The results written so far stay in the file; the status tells that they are not complete.
   if (!written) {
     std::fputs("couldn't write output file\n", stderr);
+    return 1;
+  }
+  if (!read) {
+    std::fputs("couldn't read partitions\n", stderr);
     return 1;
   }
   return 0;

@@ -44,6 +44,11 @@ int32_t readcomponentdata(CostData *data) {
       std::exit(1);
     }
     readneed(needfp, data);
+    // A read error (a directory, say) must not pass for an empty or short file.
+    if (std::ferror(needfp)) {
+      std::fputs("couldn't read needprobs\n", stderr);
+      std::exit(1);
+    }
     std::fclose(needfp);
     data->nhalf = ps.nhalf;
 
@@ -53,6 +58,10 @@ int32_t readcomponentdata(CostData *data) {
       std::exit(1);
     }
     readcompex(compexfp, data);
+    if (std::ferror(compexfp)) {
+      std::fputs("couldn't read compexfile\n", stderr);
+      std::exit(1);
+    }
     std::fclose(compexfp);
   } catch (const std::bad_alloc &) {
     std::fputs("ERROR: malloc failed\n", stderr);
