@@ -189,7 +189,7 @@ void read_depfile(ComponentData *cd) {
     const long line = in.line();
     if (k < 2) {
       if (!blank(piece)) {
-        std::fprintf(stderr, "warning: %s line %ld: fewer than two numbers; line skipped\n",
+        std::fprintf(stderr, "warning: %s: line %ld has fewer than two tokens; skipped\n",
                      file.c_str(), line);
       }
       continue;
