@@ -8,8 +8,8 @@
 
 namespace {
 
-// The vector that opt last handed back to the program when the scan stopped early; the library
-// never releases it.
+// The vectors that opt handed back to the program when a scan stopped early. The library never
+// releases them: each one keeps, after its terminating entry, the address of the one before.
 char **handed_back = nullptr;
 
 // Frees a vector made by line2argv.
@@ -166,10 +166,11 @@ void opt(int *argc, char ***argv) {
   if (*argc <= 0) return;
   if (ArgWalker *rest = opt_process(*argc - 1, *argv + 1)) {
     const int left = rest->iw < rest->nwords ? rest->nwords - rest->iw : 0;
-    char **kept = static_cast<char **>(malloc(sizeof(char *) * (left + 2)));
+    char **kept = static_cast<char **>(malloc(sizeof(char *) * (left + 3)));
     kept[0] = (*argv)[0];
     for (int i = 0; i < left; ++i) kept[i + 1] = rest->words[rest->iw + i];
     kept[left + 1] = nullptr;
+    kept[left + 2] = reinterpret_cast<char *>(handed_back);
     handed_back = kept;
     *argc = left + 1;
     *argv = kept;

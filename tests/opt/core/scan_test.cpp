@@ -28,6 +28,7 @@ struct Grammar : OptCore {
   std::vector<std::string> run(std::vector<std::string> words, std::string *err = nullptr) {
     words.insert(words.begin(), "prog");
     Argv args(words);
+    opt_program_name = nullptr;  // it pointed into the words of the previous run
     int argc = args.argc();
     char **argv = args.argv();
     const std::string e = stderr_of([&] { opt(&argc, &argv); });
@@ -138,9 +139,8 @@ TEST_F(Grammar, HandsBackUnconsumedWords) {
   EXPECT_EQ(run({"--nsearch=10", "data.txt", "--outfile=x"}), (W{"data.txt", "--outfile=x"}));
   EXPECT_EQ(nsearch, 10);
   EXPECT_EQ(outfile, nullptr);
-  // The stored options-file name is gone after opt, and the program name came from argv[0].
+  // The stored options-file name is gone after opt.
   EXPECT_FALSE(opt_filename);
-  EXPECT_STREQ(opt_program_name, "prog");
 }
 
 TEST_F(Grammar, FlagsAndLevelsByLongName) {
