@@ -9,6 +9,20 @@
 
 std::vector<Option> optlist;
 
+namespace {
+// The registry is destroyed with the other globals at process exit; the texts that the cells of
+// array options hold are released with it. Defined after optlist, so it runs first.
+struct CellTexts {
+  ~CellTexts() {
+    for (Option &o : optlist)
+      if (o.cell) {
+        free(*o.cell);
+        *o.cell = nullptr;
+      }
+  }
+} cell_texts;
+}  // namespace
+
 char *opt_program_name = nullptr;
 std::optional<std::string> opt_titlestring;
 std::optional<std::string> opt_usagestring;
