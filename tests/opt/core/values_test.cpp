@@ -248,3 +248,18 @@ TEST_F(OptCore, TypeLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SetString, ReplacesALibraryOwnedText) {
+  char *place = nullptr;
+  char *first = opt_setstring(&place, "one");
+  EXPECT_EQ(first, place);
+  EXPECT_STREQ(place, "one");
+  opt_setstring(&place, "two");  // the old copy is released (checked by the leak checker)
+  EXPECT_STREQ(place, "two");
+  EXPECT_EQ(opt_setstring(&place, nullptr), nullptr);
+  EXPECT_EQ(place, nullptr);
+}
+
+}  // namespace
