@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "opt.h"
@@ -17,6 +18,9 @@ struct JustifyCase {
   const char *prefix;
   std::string expected;
 };
+
+// Test listings name a case by its description, not by its bytes.
+void PrintTo(const JustifyCase &c, std::ostream *os) { *os << c.what; }
 
 const std::string five_letter_words = "abcde fghij klmno pqrst uvwxy zabcd efghi jklmn opqrs tuvwx";
 const std::string fifty(50, 'w');
