@@ -4,6 +4,10 @@
 #include <climits>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::array<bool, 256> kSpace = [] {
@@ -79,45 +83,122 @@ bool NumberScanner::one_slow(int &v) {
   return true;
 }
 
+namespace {
+
+// Bit masks over 64 bytes: digits, white space, signs and minus signs.
+struct Masks {
+  uint64_t digit = 0, space = 0, sign = 0, minus = 0;
+};
+
+inline Masks classify(const char *q) {
+  Masks m;
+#ifdef __SSE2__
+  for (int k = 0; k < 4; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 16 * k));
+    const __m128i t = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    const __m128i dg = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
+    const __m128i u = _mm_sub_epi8(x, _mm_set1_epi8('\t'));  // \t \n \v \f \r are 9..13
+    const __m128i sp = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(u, _mm_set1_epi8(4)), u),
+                                    _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+    const __m128i mi = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+    const __m128i sg = _mm_or_si128(mi, _mm_cmpeq_epi8(x, _mm_set1_epi8('+')));
+    const int shift = 16 * k;
+    m.digit |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(dg))} << shift;
+    m.space |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(sp))} << shift;
+    m.sign |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(sg))} << shift;
+    m.minus |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(mi))} << shift;
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    const uint64_t bit = uint64_t{1} << i;
+    if (digit(q[i]) < 10) m.digit |= bit;
+    if (space(q[i])) m.space |= bit;
+    if (q[i] == '-' || q[i] == '+') m.sign |= bit;
+    if (q[i] == '-') m.minus |= bit;
+  }
+#endif
+  return m;
+}
+
+}  // namespace
+
 size_t NumberScanner::take(int *out, size_t max) {
   size_t n = 0;
   if (status_ != kNumber) return 0;
   const char *base = buf_.data();
   const char *p = base + pos_;
+  constexpr uint64_t kCap = (uint64_t{1} << 31) + 1;  // beyond the range of either sign
   while (n < max) {
-    // White space stops at the zero sentinel behind the data, like at any other byte.
+    if (end() - p >= kWindow + 16) {
+      // A window of 64 bytes, classified at once; p is never inside a number or after its
+      // sign. Numbers that end in the window are converted; one that runs past its end starts
+      // the next window.
+      const Masks m = classify(p);
+      const uint64_t next_digit = digit(p[kWindow]) < 10;
+      const uint64_t follows = (m.digit >> 1) | (next_digit << 63);  // next byte is a digit
+      const uint64_t bad = ~(m.digit | m.space | (m.sign & follows));
+      const uint64_t before_bad = bad ? (uint64_t{1} << __builtin_ctzll(bad)) - 1 : ~uint64_t{0};
+      uint64_t starts = m.digit & ~(m.digit << 1) & before_bad;
+      uint64_t ends = m.digit & ~follows;
+      const char *next = p + kWindow - ((m.sign >> 63) & next_digit);
+      bool full = false, overflow = false;
+      while (starts) {
+        const int s = __builtin_ctzll(starts);
+        const bool negative = s > 0 && ((m.minus >> (s - 1)) & 1);
+        if (!ends) {  // runs past the window
+          next = p + s - (s > 0 && ((m.sign >> (s - 1)) & 1));
+          break;
+        }
+        const int e = __builtin_ctzll(ends);
+        const int len = e - s + 1;
+        uint64_t value;
+        if (len <= 8) {
+          value = digits8(p + s, len);
+        } else {
+          value = 0;
+          for (int i = s; i <= e; ++i) {
+            value = value * 10 + digit(p[i]);
+            value = value > kCap ? kCap : value;
+          }
+        }
+        if (value > (negative ? uint64_t{1} << 31 : uint64_t{INT_MAX})) {
+          overflow = true;
+          break;
+        }
+        out[n++] =
+            negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        if (n == max) {
+          next = p + e + 1;
+          full = true;
+          break;
+        }
+      }
+      if (overflow) {
+        status_ = kOverflow;
+        break;
+      }
+      if (full) {
+        p = next;
+        break;
+      }
+      if (bad) {
+        status_ = kEnd;
+        break;
+      }
+      if (next != p) {
+        p = next;
+        continue;
+      }
+      // A number as long as the window: the careful way below.
+    }
+    // Near the end of the buffer, or a long number: one number the careful way.
     while (space(*p)) ++p;
-    if (static_cast<size_t>(end() - p) < kFast) {
-      // Near the end of the buffer, or a long number: the careful way.
-      pos_ = static_cast<size_t>(p - base);
-      if (!one_slow(out[n])) break;
-      ++n;
-      p = base + pos_;
-      continue;
-    }
-    const char *start = p;
-    const bool negative = *p == '-';
-    p += negative || *p == '+';
-    unsigned d = digit(*p);
-    if (d >= 10) {
-      status_ = kEnd;
-      break;
-    }
-    uint64_t value;
-    const int len = leading_digits8(p, value);
-    p += len;
-    if (len == 8 && digit(*p) < 10) {  // nine digits or more: the careful way
-      pos_ = static_cast<size_t>(start - base);
-      if (!one_slow(out[n])) break;
-      ++n;
-      p = base + pos_;
-      continue;
-    }
-    if (value > (negative ? uint64_t{1} << 31 : uint64_t{INT_MAX})) {
-      status_ = kOverflow;
-      break;
-    }
-    out[n++] = negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
+    pos_ = static_cast<size_t>(p - base);
+    if (!one_slow(out[n])) break;
+    ++n;
+    p = base + pos_;
   }
   if (status_ == kNumber) pos_ = static_cast<size_t>(p - base);
   count_ += n;

@@ -12,26 +12,14 @@ inline bool is_c_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The leading decimal digits among the 8 bytes at p (all 8 must be readable): returns how many
-// there are (0 to 8) and their value in value. Eight bytes are examined at once, without a
-// branch per digit.
-inline int leading_digits8(const char *p, uint64_t &value) {
+// The value of the len (1 to 8) digits at q; eight bytes at q must be readable.
+inline uint64_t digits8(const char *q, int len) {
   uint64_t w;
-  std::memcpy(&w, p, 8);
-  const uint64_t t = w ^ 0x3030303030303030u;  // digits become bytes 0..9
-  const uint64_t over =
-      (((t & 0x7f7f7f7f7f7f7f7fu) + 0x7676767676767676u) | t) & 0x8080808080808080u;
-  const int n = over ? __builtin_ctzll(over) >> 3 : 8;  // little-endian: first byte lowest
-  if (n == 0) {
-    value = 0;
-    return 0;
-  }
-  uint64_t v = t << (8 * (8 - n));  // the digits to the top bytes, zeros in front
+  std::memcpy(&w, q, 8);
+  uint64_t v = (w ^ 0x3030303030303030u) << (8 * (8 - len));
   v = (v & 0x0f0f0f0f0f0f0f0fu) * 2561 >> 8;
   v = (v & 0x00ff00ff00ff00ffu) * 6553601 >> 16;
-  v = (v & 0x0000ffff0000ffffu) * 42949672960001u >> 32;
-  value = v;
-  return n;
+  return (v & 0x0000ffff0000ffffu) * 42949672960001u >> 32;
 }
 
 // Reads a file in large blocks and yields its integers as "%d" does: any C white space
@@ -61,6 +49,7 @@ class NumberScanner {
 
  private:
   static constexpr size_t kFast = 20;  // sign and 18 digits and one more character
+  static constexpr long kWindow = 64;  // bytes classified at once
 
   const char *end() const { return buf_.data() + end_; }
   bool refill();

@@ -1,5 +1,7 @@
 #include "tables.h"
 
+#include <sys/mman.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "numscan.h"
 #include "partline.h"
+#include "pieces.h"
 
 ScorerParams ps;
 ComponentData cd;
@@ -120,6 +123,20 @@ void read_nder(ComponentData *cd) {
   }
 }
 
+// Asks for huge pages for the whole 2 MiB blocks of a large table: fewer page faults while it
+// is filled. Only a hint; nothing changes where it is not available.
+void prefer_huge_pages(void *p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 // The arenas: one allocation per table, the derivations of concept c from off[c] on.
 void allocate_tables(ComponentData *cd) {
   cd->off = static_cast<size_t *>(std::malloc((NCONCEPTS + 1) * sizeof(size_t)));
@@ -142,6 +159,7 @@ void allocate_tables(ComponentData *cd) {
       std::fprintf(stderr, "ERROR: malloc failed (tables of %zu derivations)\n", total);
       std::exit(1);
     }
+    prefer_huge_pages(*a, total * sizeof(int));
   }
 }
 
@@ -155,40 +173,15 @@ bool blank(std::string_view piece) {
 void read_depfile(ComponentData *cd) {
   FILE *fp = open_input(ps.depfile, "couldn't read depfile\n");
   const std::string file = std::string("depfile ") + ps.depfile;
-  partline::LineReader in(fp, file);
-  std::string_view piece;
+  PieceReader in(fp, file);
+  const char *data;
+  size_t len;
   int64_t t[5];
-  while (in.next(piece)) {
-    // Tokens at spaces, as partline::for_each_token cuts them, with the value of each as
-    // partline::token_value gives it; the common token (a sign and up to 18 digits, then the
-    // end of the token or other text) is converted on the way.
-    int k = 0;
-    const char *p = piece.data(), *e = p + piece.size();
-    for (;;) {
-      while (p < e && *p == ' ') ++p;
-      if (p == e) break;
-      const char *s = p;
-      const bool negative = *p == '-';
-      p += negative || *p == '+';
-      const char *first = p;
-      uint64_t u = 0;
-      if (e - p >= 8) p += leading_digits8(p, u);
-      for (unsigned d; p < e && (d = static_cast<unsigned char>(*p) - '0') < 10; ++p) {
-        u = u * 10 + d;
-      }
-      const bool newline = *s == '\n';  // the bare newline that ends a line: 0
-      const bool fast = newline || (p - first <= 18 && !is_c_space(*s));
-      while (p < e && *p != ' ') ++p;
-      if (k < 5) {
-        const int64_t v = static_cast<int64_t>(u);
-        t[k] = fast ? (negative ? -v : v)
-                    : partline::token_value(std::string_view(s, static_cast<size_t>(p - s)));
-      }
-      ++k;
-    }
+  while (in.next(data, len)) {
+    const int k = piece_tokens(data, len, t);
     const long line = in.line();
     if (k < 2) {
-      if (!blank(piece)) {
+      if (!blank(std::string_view(data, len))) {
         std::fprintf(stderr, "warning: %s: line %ld has fewer than two tokens; skipped\n",
                      file.c_str(), line);
       }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,52 @@ TEST(NumberScanner, ReadsWhatFscanfReads) {
       for (size_t block : {size_t{1}, size_t{33}, size_t{40}, size_t{1} << 20}) {
         EXPECT_EQ(by_scanner(text, n, block), by_fscanf(text, n))
             << "groups of " << n << ", block " << block << ": \"" << text << '"';
+      }
+    }
+  }
+}
+
+// Random texts of numbers (signs, leading zeros, runs of every white space), sometimes ended by
+// text that is not a number: long enough that whole windows and block ends are crossed.
+TEST(NumberScanner, ReadsWhatFscanfReadsOnRandomTexts) {
+  std::mt19937 rng(7);
+  const char *spaces[] = {" ", "\n", "\t", "\r\n", "  ", "\v", "\f", "                     "};
+  const char *stops[] = {"x", "-", "+ 1", "--3", "-\n4", ".5", "+", "1x", "\0017"};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int count = static_cast<int>(rng() % 400);
+    for (int i = 0; i < count; ++i) {
+      std::string number;
+      switch (rng() % 6) {
+        case 0:
+          number += '-';
+          break;
+        case 1:
+          number += '+';
+          break;
+        default:
+          break;
+      }
+      if (rng() % 20 == 0) number += std::string(rng() % 90, '0');
+      const unsigned magnitude = rng() % 10;
+      uint32_t v = static_cast<uint32_t>(rng());
+      for (unsigned k = 0; k < magnitude; ++k) v /= 10;
+      number += std::to_string(v % 2147483648u);
+      // A sign may follow the digits of the number before without white space.
+      if ((number[0] != '-' && number[0] != '+') || rng() % 4 != 0 || text.empty()) {
+        if (!text.empty()) text += spaces[rng() % 8];
+      }
+      text += number;
+    }
+    if (rng() % 3 == 0) {
+      text += ' ';
+      text += stops[rng() % 9];
+      text += " 1 2 3";
+    }
+    for (int n : {1, 3}) {
+      for (size_t block : {size_t{97}, size_t{250}, size_t{1} << 20}) {
+        ASSERT_EQ(by_scanner(text, n, block), by_fscanf(text, n))
+            << "round " << round << ", groups of " << n << ", block " << block;
       }
     }
   }

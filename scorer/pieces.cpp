@@ -1,0 +1,145 @@
+#include "pieces.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "numscan.h"
+#include "partline.h"
+
+namespace {
+constexpr size_t kPieceMax = static_cast<size_t>(partline::kPieceMax);
+}
+
+PieceReader::PieceReader(FILE *fp, std::string label, size_t block)
+    : fp_(fp),
+      label_(std::move(label)),
+      block_(block < 2 * kPieceMax ? 2 * kPieceMax : block),
+      buf_(block_ + kPadding) {}
+
+void PieceReader::fill() {
+  if (pos_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  size_t got = std::fread(buf_.data() + end_, 1, block_ - end_, fp_);
+  end_ += got;
+  if (got == 0) eof_ = true;
+}
+
+bool PieceReader::next(const char *&data, size_t &len) {
+  // A whole piece (up to kPieceMax characters or a newline) and one character more must be in
+  // the buffer, so that a piece without a newline is known to end the file or not.
+  while (!eof_ && end_ - pos_ <= kPieceMax && !std::memchr(buf_.data() + pos_, '\n', end_ - pos_)) {
+    fill();
+  }
+  const size_t avail = end_ - pos_;
+  if (avail == 0) return false;
+  const char *start = buf_.data() + pos_;
+  len = avail < kPieceMax ? avail : kPieceMax;
+  if (const void *nl = std::memchr(start, '\n', len)) {
+    len = static_cast<size_t>(static_cast<const char *>(nl) - start) + 1;
+  }
+  pos_ += len;
+  if (!continued_) {
+    ++line_;
+    warned_ = false;
+  }
+  continued_ = start[len - 1] != '\n' && pos_ < end_;
+  if (continued_ && !warned_) {
+    std::fprintf(stderr, "warning: %s: line %ld is longer than %d characters; read in pieces\n",
+                 label_.c_str(), line_, partline::kPieceMax);
+    warned_ = true;
+  }
+  data = start;
+  return true;
+}
+
+namespace {
+
+// Number of set bits.
+inline int bits(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
+
+// Cuts a depfile piece into tokens at spaces, as partline::for_each_token does, and gives the
+// first five their values as partline::token_value does; returns the number of tokens. The
+// piece ends at its first zero byte, if any (len is lowered to it). A piece of at most 64
+// characters (the common line) is classified at once into bit masks of spaces and digits, and
+// the common token (an optional sign and up to 8 digits) is converted from them; any other
+// token goes through token_value. PieceReader's padding makes the 64 bytes readable.
+int piece_tokens(const char *w, size_t &len, int64_t t[5]) {
+  if (len <= 64) {
+    uint64_t sp = 0, dg = 0, zero = 0;
+#ifdef __SSE2__
+    for (int j = 0; j < 4; ++j) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(w + 16 * j));
+      const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+      const __m128i isd = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+      const __m128i iss = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
+      const __m128i isz = _mm_cmpeq_epi8(x, _mm_setzero_si128());
+      dg |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(isd))} << (16 * j);
+      sp |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(iss))} << (16 * j);
+      zero |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(isz))} << (16 * j);
+    }
+#else
+    for (int j = 0; j < 64; ++j) {
+      const auto c = static_cast<unsigned char>(w[j]);
+      dg |= uint64_t{static_cast<unsigned>(c) - '0' < 10u} << j;
+      sp |= uint64_t{c == ' '} << j;
+      zero |= uint64_t{c == 0} << j;
+    }
+#endif
+    uint64_t valid = len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1;
+    if (zero & valid) {
+      len = static_cast<size_t>(__builtin_ctzll(zero & valid));
+      valid = (uint64_t{1} << len) - 1;
+    }
+    dg &= valid;
+    const uint64_t tok = ~sp & valid;
+    uint64_t starts = tok & ~(tok << 1);
+    const int k = bits(starts);
+    for (int j = 0; j < 5 && starts; ++j, starts &= starts - 1) {
+      const int s = __builtin_ctzll(starts);
+      int q = s;
+      const bool negative = w[q] == '-';
+      q += negative || w[q] == '+';
+      const int n = q < 64 ? __builtin_ctzll(~(dg >> q)) : 0;
+      if (n >= 1 && n <= 8) {
+        const auto v = static_cast<int64_t>(digits8(w + q, n));
+        t[j] = negative ? -v : v;
+      } else if (n == 0 && q == s && w[s] == '\n') {
+        t[j] = 0;  // the bare newline that ends a line
+      } else {
+        const int end = s + __builtin_ctzll(~(tok >> s));
+        t[j] = partline::token_value(std::string_view(w + s, static_cast<size_t>(end - s)));
+      }
+    }
+    return k;
+  }
+  // A long piece: token by token.
+  if (const void *z = std::memchr(w, '\0', len)) {
+    len = static_cast<size_t>(static_cast<const char *>(z) - w);
+  }
+  int k = 0;
+  const char *p = w, *e = p + len;
+  for (;;) {
+    while (p < e && *p == ' ') ++p;
+    if (p >= e) break;
+    const char *s = p;
+    while (p < e && *p != ' ') ++p;
+    if (k < 5) t[k] = partline::token_value(std::string_view(s, static_cast<size_t>(p - s)));
+    ++k;
+  }
+  return k;
+}

@@ -1,0 +1,124 @@
+// The padded piece reader and its tokens agree with the shared line reader.
+#include "pieces.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "partline.h"
+
+namespace {
+
+struct TempFile {
+  explicit TempFile(const std::string &text) : fp(std::tmpfile()) {
+    std::fwrite(text.data(), 1, text.size(), fp);
+    std::rewind(fp);
+  }
+  ~TempFile() { std::fclose(fp); }
+  FILE *fp;
+};
+
+// What a reader gives for one piece: its text (cut at a zero byte), its line, its tokens and the
+// values of the first five.
+struct Piece {
+  std::string text;
+  long line;
+  int tokens;
+  std::vector<int64_t> values;
+  bool operator==(const Piece &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Piece &p) {
+  return os << "line " << p.line << " \"" << p.text << "\" tokens " << p.tokens;
+}
+
+std::vector<Piece> by_line_reader(const std::string &text, std::string &warnings) {
+  TempFile f(text);
+  testing::internal::CaptureStderr();
+  std::vector<Piece> out;
+  {
+    partline::LineReader in(f.fp, "file");
+    std::string_view piece;
+    while (in.next(piece)) {
+      Piece p{std::string(piece), in.line(), 0, {}};
+      partline::for_each_token(piece, [&](std::string_view t) {
+        if (p.tokens++ < 5) p.values.push_back(partline::token_value(t));
+      });
+      out.push_back(p);
+    }
+  }
+  warnings = testing::internal::GetCapturedStderr();
+  return out;
+}
+
+std::vector<Piece> by_piece_reader(const std::string &text, size_t block, std::string &warnings) {
+  TempFile f(text);
+  testing::internal::CaptureStderr();
+  std::vector<Piece> out;
+  {
+    PieceReader in(f.fp, "file", block);
+    const char *data;
+    size_t len;
+    while (in.next(data, len)) {
+      int64_t t[5];
+      const int k = piece_tokens(data, len, t);
+      out.push_back(Piece{std::string(data, len), in.line(), k,
+                          std::vector<int64_t>(t, t + (k < 5 ? k : 5))});
+    }
+  }
+  warnings = testing::internal::GetCapturedStderr();
+  return out;
+}
+
+void expect_same(const std::string &text, const std::string &what) {
+  std::string want_warnings;
+  const std::vector<Piece> want = by_line_reader(text, want_warnings);
+  for (size_t block : {size_t{1}, size_t{2000}, size_t{1} << 20}) {
+    std::string warnings;
+    EXPECT_EQ(by_piece_reader(text, block, warnings), want) << what << ", block " << block;
+    EXPECT_EQ(warnings, want_warnings) << what << ", block " << block;
+  }
+}
+
+TEST(PieceReader, SameAsLineReader) {
+  const std::string long_line = "7 0" + std::string(800, ' ') + "8 \n";
+  const std::string texts[] = {
+      "",
+      "1 0 2 3 \n1 1 4\n2 0 5 \n",
+      "\n\n   \n4\n",
+      "12 0 5 7\n12 0 5 7 \n",
+      "no newline at the end",
+      "-5 +6 --7 +x - 12abc \t9 \n",
+      "1 0 99999999999999999999999 123456789 12345678 \n",
+      "a\tb c\r\n",
+      long_line,
+      long_line + long_line + "1 2\n",
+      std::string(799, '1') + "\n" + std::string(798, '2') + "\n",
+      std::string(1600, '3'),
+      std::string("1 2\0 3 4\n5 6\n", 13),
+      std::string("\0\n", 2),
+      std::string(63, ' ') + "5\n" + std::string(62, ' ') + "-6\n",
+      "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29\n",
+  };
+  for (const std::string &text : texts) expect_same(text, '"' + text.substr(0, 60) + '"');
+}
+
+TEST(PieceReader, SameAsLineReaderOnRandomTexts) {
+  std::mt19937 rng(11);
+  const std::string alphabet = "0123456789 0123456789   \n\n-+\tx\r";
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const size_t size = rng() % 3000;
+    while (text.size() < size) {
+      if (rng() % 500 == 0) text += std::string(rng() % 900, rng() % 2 ? ' ' : '7');
+      if (rng() % 1000 == 0) text += '\0';
+      text += alphabet[rng() % alphabet.size()];
+    }
+    expect_same(text, "round " + std::to_string(round));
+  }
+}
+
+}  // namespace
