@@ -78,37 +78,37 @@ int optexec(const char *longname, OptHook hook, const char *descript);
  * Per-type registration families: optrega_T, optreg_T, optregcb_T, optregc_T, optregsb_T and
  * optregs_T for each suffix T below (suffix, type code).
  */
-#define OPT_FOR_EACH_SUFFIX(X)                                                             \
-  X(NUL, OPT_NUL)                                                                          \
-  X(INT, OPT_INT)                                                                          \
-  X(SHORT, OPT_SHORT)                                                                      \
-  X(LONG, OPT_LONG)                                                                        \
-  X(CHAR, OPT_CHAR)                                                                        \
-  X(UINT, OPT_UINT)                                                                        \
-  X(UNSINT, OPT_UINT)                                                                      \
-  X(USHORT, OPT_USHORT)                                                                    \
-  X(ULONG, OPT_ULONG)                                                                      \
-  X(UCHAR, OPT_UCHAR)                                                                      \
-  X(FLOAT, OPT_FLOAT)                                                                      \
-  X(DOUBLE, OPT_DOUBLE)                                                                    \
-  X(TOGGLE, OPT_TOGGLE)                                                                    \
-  X(BOOL, OPT_BOOL)                                                                        \
-  X(NEGTOGGLE, OPT_NEGTOGGLE)                                                              \
-  X(NEGBOOL, OPT_NEGBOOL)                                                                  \
-  X(INTLEVEL, OPT_INTLEVEL)                                                                \
-  X(STRING, OPT_STRING)                                                                    \
-  X(VSTRING, OPT_STRING)                                                                   \
-  X(UNDELIM, OPT_UNDELIM)                                                                  \
-  X(UNDELIMV, OPT_UNDELIM)                                                                 \
-  X(CSTRING, OPT_CSTRING)                                                                  \
+#define OPT_FOR_EACH_SUFFIX(X) \
+  X(NUL, OPT_NUL)              \
+  X(INT, OPT_INT)              \
+  X(SHORT, OPT_SHORT)          \
+  X(LONG, OPT_LONG)            \
+  X(CHAR, OPT_CHAR)            \
+  X(UINT, OPT_UINT)            \
+  X(UNSINT, OPT_UINT)          \
+  X(USHORT, OPT_USHORT)        \
+  X(ULONG, OPT_ULONG)          \
+  X(UCHAR, OPT_UCHAR)          \
+  X(FLOAT, OPT_FLOAT)          \
+  X(DOUBLE, OPT_DOUBLE)        \
+  X(TOGGLE, OPT_TOGGLE)        \
+  X(BOOL, OPT_BOOL)            \
+  X(NEGTOGGLE, OPT_NEGTOGGLE)  \
+  X(NEGBOOL, OPT_NEGBOOL)      \
+  X(INTLEVEL, OPT_INTLEVEL)    \
+  X(STRING, OPT_STRING)        \
+  X(VSTRING, OPT_STRING)       \
+  X(UNDELIM, OPT_UNDELIM)      \
+  X(UNDELIMV, OPT_UNDELIM)     \
+  X(CSTRING, OPT_CSTRING)      \
   X(UNDELIMC, OPT_UNDELIMC)
 
-#define OPT_DECLARE_FAMILY(T, code)                                                        \
-  int optrega_##T(void *var, char name, const char *longname, const char *descript);       \
-  int optreg_##T(void *var, char name, const char *descript);                              \
-  int optregcb_##T(void *var, char name, const char *descript);                            \
-  int optregc_##T(void *var, char name);                                                   \
-  int optregsb_##T(void *var, const char *longname, const char *descript);                 \
+#define OPT_DECLARE_FAMILY(T, code)                                                  \
+  int optrega_##T(void *var, char name, const char *longname, const char *descript); \
+  int optreg_##T(void *var, char name, const char *descript);                        \
+  int optregcb_##T(void *var, char name, const char *descript);                      \
+  int optregc_##T(void *var, char name);                                             \
+  int optregsb_##T(void *var, const char *longname, const char *descript);           \
   int optregs_##T(void *var, const char *longname);
 OPT_FOR_EACH_SUFFIX(OPT_DECLARE_FAMILY)
 #undef OPT_DECLARE_FAMILY
@@ -124,8 +124,7 @@ int optregsb_array(int *count, void *base, OptType type, const char *longname,
 int optregs_array(int *count, void *base, OptType type, const char *longname);
 int optregf_array(int *count, void *base, OptType type, char name, const char *longname,
                   const char *descript);
-int optregp_array(int *count, void *base, OptType type, const char *longname,
-                  const char *descript);
+int optregp_array(int *count, void *base, OptType type, const char *longname, const char *descript);
 
 /* ---- Per-option settings, by variable and by index. ---- */
 void optmode(void *var, int mode);
@@ -150,7 +149,7 @@ void optarraydelim_n(int i, char delim);
 void opt_setvalue(void *var, int type, const char *text);
 char *opt_getstrval(void *var, int type); /* shared buffer, valid until the next call */
 char *optstrval(int i);
-char *optstrtyp(int i);                   /* shared buffer, valid until the next call */
+char *optstrtyp(int i); /* shared buffer, valid until the next call */
 char *optarray_getstrval(int n, void *base, int type, char delim); /* caller frees */
 int opt_isvalidnumber(const char *text);
 int32_t opt_atoi(const char *text);

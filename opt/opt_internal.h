@@ -14,9 +14,9 @@ inline constexpr int OPT_MAXLINE = 2558;
 
 // The array part of an array option.
 struct OptArray {
-  void *base = nullptr;  // address of the program's array pointer
-  int *count = nullptr;  // address of the program's element count
-  char delim = ',';      // delimiter of the rendered text
+  void *base = nullptr;    // address of the program's array pointer
+  int *count = nullptr;    // address of the program's element count
+  char delim = ',';        // delimiter of the rendered text
   OptType type = OPT_NUL;  // element type
 };
 
@@ -45,7 +45,9 @@ struct ArgWalker {
 
 // ---- The registry and the library settings (process-global). ----
 extern std::vector<Option> optlist;
-inline int opt_nreg() { return static_cast<int>(optlist.size()); }
+inline int opt_nreg() {
+  return static_cast<int>(optlist.size());
+}
 
 extern char *opt_program_name;  // not owned
 extern std::optional<std::string> opt_titlestring;
@@ -68,7 +70,9 @@ extern OptUsageFcn opt_additional_usage_fcn;
 extern const char *const OPT_LIBRARY_VERSION;  // "3.19"
 
 // Program name as printed ("" when none is set).
-inline const char *opt_progname_text() { return opt_program_name ? opt_program_name : ""; }
+inline const char *opt_progname_text() {
+  return opt_program_name ? opt_program_name : "";
+}
 
 // Writes a warning built with a printf format ("OPT Warning: ", the message, a newline).
 void opt_warningf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
