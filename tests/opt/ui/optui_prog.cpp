@@ -156,6 +156,8 @@ void case_usage() {
   optrega(var("count", OPT_INT, 0), OPT_INT, 0, nullptr, nullptr);
   optrega(var("unnamed", OPT_DOUBLE, 0.0), OPT_DOUBLE, 0, nullptr, "a number given without a name");
   optregf(var("flex", OPT_INT, 3), OPT_INT, 'f', "flex", "flexible option, by name or by position");
+  optregf(var("flexlong", OPT_INT, 4), OPT_INT, 'g', "flexible-fifteen",
+          "flexible with a long name: the pointer text goes below, at column 0");
   int a = optrega(var("fourteen", OPT_INT, 1), OPT_INT, 'a', "fourteenchars1",
                   "abcde fghij klmno pqrst uvwxy zabcd efghi jklmn opqrs tuvwx yzabc");
   opthelp_n(a, "help text for option a");
