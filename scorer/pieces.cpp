@@ -70,6 +70,11 @@ inline int bits(uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
+// Number of trailing zero bits; 64 for 0.
+inline int trailing_zeros(uint64_t x) {
+  return x ? __builtin_ctzll(x) : 64;
+}
+
 }  // namespace
 
 // Cuts a depfile piece into tokens at spaces, as partline::for_each_token does, and gives the
@@ -114,14 +119,14 @@ int piece_tokens(const char *w, size_t &len, int64_t t[5]) {
       int q = s;
       const bool negative = w[q] == '-';
       q += negative || w[q] == '+';
-      const int n = q < 64 ? __builtin_ctzll(~(dg >> q)) : 0;
+      const int n = q < 64 ? trailing_zeros(~(dg >> q)) : 0;
       if (n >= 1 && n <= 8) {
         const auto v = static_cast<int64_t>(digits8(w + q, n));
         t[j] = negative ? -v : v;
       } else if (n == 0 && q == s && w[s] == '\n') {
         t[j] = 0;  // the bare newline that ends a line
       } else {
-        const int end = s + __builtin_ctzll(~(tok >> s));
+        const int end = s + trailing_zeros(~(tok >> s));
         t[j] = partline::token_value(std::string_view(w + s, static_cast<size_t>(end - s)));
       }
     }

@@ -101,6 +101,11 @@ TEST(PieceReader, SameAsLineReader) {
       std::string("1 2\0 3 4\n5 6\n", 13),
       std::string("\0\n", 2),
       std::string(63, ' ') + "5\n" + std::string(62, ' ') + "-6\n",
+      // Pieces of 64 characters without a space, one token filling the whole piece.
+      std::string(63, '1') + "\n",
+      std::string(64, '2'),
+      "-" + std::string(63, '3'),
+      "4 " + std::string(61, '5') + "\n",
       "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29\n",
   };
   for (const std::string &text : texts) expect_same(text, '"' + text.substr(0, 60) + '"');
