@@ -1,4 +1,6 @@
 // scorecost: the need-weighted cost in bits of each partition of a partition file.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "driver.h"
@@ -10,6 +12,13 @@ int main(int argc, char **argv) {
   CostData data;
   readcomponentdata(&data);
   FILE *partfp = std::fopen(ps.partfile, "r");
+  // A directory opens but holds no lines; it is refused here, before the output file is created
+  // or an existing one truncated.
+  struct stat st;
+  if (partfp && fstat(fileno(partfp), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(partfp);
+    partfp = nullptr;
+  }
   if (!partfp) {
     std::fputs("couldn't read partitions\n", stderr);
     return 1;
