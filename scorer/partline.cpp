@@ -1,5 +1,7 @@
 #include "partline.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <limits>
 
@@ -33,7 +35,10 @@ int64_t token_value(std::string_view token) {
 }
 
 LineReader::LineReader(FILE *fp, std::string label)
-    : fp_(fp), label_(std::move(label)), buf_(kBufferSize) {}
+    : fp_(fp), label_(std::move(label)), buf_(kBufferSize) {
+  struct stat st;
+  stream_ = fstat(fileno(fp_), &st) == 0 && !S_ISREG(st.st_mode);
+}
 
 bool LineReader::fill() {
   if (pos_ > 0) {
@@ -42,7 +47,18 @@ bool LineReader::fill() {
     pos_ = 0;
   }
   if (eof_) return false;
-  size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, fp_);
+  size_t room = buf_.size() - end_, got = 0;
+  if (stream_) {
+    // A pipe or terminal: fread would wait for a full buffer, so take no more than one piece
+    // and stop at its line end; every line is then handled as soon as it has arrived.
+    for (int c;
+         got < room && got <= static_cast<size_t>(kPieceMax) && (c = std::getc(fp_)) != EOF;) {
+      buf_[end_ + got++] = static_cast<char>(c);
+      if (c == '\n') break;
+    }
+  } else {
+    got = std::fread(buf_.data() + end_, 1, room, fp_);
+  }
   end_ += got;
   if (got == 0) eof_ = true;
   return got > 0;

@@ -37,7 +37,8 @@ void for_each_token(std::string_view piece, F &&f) {
   }
 }
 
-// Reads a file piece by piece through a large buffer.
+// Reads a file piece by piece through a large buffer. A pipe or terminal is read one line at a
+// time, so that each piece is given as soon as its line has arrived.
 class LineReader {
  public:
   // fp stays the caller's. label names the file in warnings.
@@ -58,6 +59,7 @@ class LineReader {
   std::vector<char> buf_;
   size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
+  bool stream_ = false;  // not a regular file: read no further than the line end
   long line_ = 0;
   bool continued_ = false;  // the last piece did not end its line
   bool warned_ = false;     // the current long line has been reported

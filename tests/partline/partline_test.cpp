@@ -2,9 +2,13 @@
 #include "partline.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -134,6 +138,34 @@ TEST(LineReader, ManyLinesAcrossBufferRefills) {
   ASSERT_EQ(got.size(), 300000u);
   EXPECT_EQ(got[123456], "123456 1 2\n");
   EXPECT_EQ(got.back(), "299999 1 2\n");
+}
+
+TEST(LineReader, APipeGivesEachLineAsSoonAsItHasArrived) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  FILE *in = fdopen(fds[0], "r");
+  ASSERT_NE(in, nullptr);
+  // The writer sends a line and a half and keeps the pipe open until the reader has seen the
+  // first line, or gives up after a few seconds.
+  std::atomic<bool> seen{false}, closed{false};
+  std::thread writer([&] {
+    EXPECT_EQ(write(fds[1], "1 2\n3", 5), 5);
+    for (int i = 0; i < 500 && !seen; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    closed = true;
+    close(fds[1]);
+  });
+  LineReader r(in, "pipe");
+  std::string_view p;
+  EXPECT_TRUE(r.next(p));
+  EXPECT_EQ(p, "1 2\n");
+  EXPECT_FALSE(closed) << "the first line waited for the end of the pipe";
+  seen = true;
+  EXPECT_TRUE(r.next(p));
+  EXPECT_EQ(p, "3");
+  EXPECT_FALSE(r.next(p));
+  writer.join();
+  std::fclose(in);
 }
 
 TEST(PartitionReader, SkipsZerosAndStopsAtALineBeginningWithA) {
