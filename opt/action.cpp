@@ -50,12 +50,20 @@ void take_level(void *var, ArgWalker *ag) {
 }
 
 // Rebuilds the program's array from the pieces of text between delimiters.
-void parse_array(const OptArray &a, const char *text) {
+void parse_array(OptArray &a, const char *text) {
   std::string work = text;
   void **base = static_cast<void **>(a.base);
+  // The texts of a string block that this library built are its own; those of the program's
+  // initial block are not.
+  if (a.type == OPT_STRING && *base && *base == a.built) {
+    char **texts = static_cast<char **>(*base);
+    for (int k = 0; k < a.nbuilt; ++k) free(texts[k]);
+  }
   free(*base);
   *base = nullptr;
   *a.count = 0;
+  a.built = nullptr;
+  a.nbuilt = 0;
   size_t pos = 0;
   while (pos < work.size()) {
     size_t end = work.find(a.delim, pos);
@@ -72,6 +80,8 @@ void parse_array(const OptArray &a, const char *text) {
     // An OPT_CSTRING element would receive 160 characters in a slot of 4 bytes.
     if (a.type == OPT_CSTRING) opt_fatalf("Invalid type");
     opt_setvalue(element, a.type, piece.c_str());
+    a.built = block;
+    a.nbuilt = n;
     if (last) break;
     pos = end + 1;
   }

@@ -18,6 +18,10 @@ struct OptArray {
   int *count = nullptr;    // address of the program's element count
   char delim = ',';        // delimiter of the rendered text
   OptType type = OPT_NUL;  // element type
+  // The element block this library built at the last setting and its number of elements; the
+  // texts of an OPT_STRING block built here are released when the block is replaced.
+  void *built = nullptr;
+  int nbuilt = 0;
 };
 
 // One registered option.
