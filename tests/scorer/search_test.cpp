@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,178 @@ TEST(Search, DeepChainDoesNotOverflow) {
   for (int c = 1; c < kDepth; ++c) w.concepts[c] = {D{1, {c + 1}}};
   w.concepts[kDepth] = {D{1, {}}};
   EXPECT_EQ(score(w, "1\n"), "200000 1\n");
+}
+
+// The search as its recursive definition reads, one call per level, for comparison.
+struct Reference {
+  BinHeap *heap;
+  int *present;
+  int *pending;
+  ComponentData *cd;
+  int allowrecip;
+
+  bool from_recip(int c, int i) const {
+    return cd->ncomp(c)[i] == 1 && cd->comp1(c)[i] == cd->recip[c];
+  }
+
+  bool ready(int c, int i) const {
+    const int n = cd->ncomp(c)[i];
+    if (n <= 0) return true;
+    if (present[cd->comp1(c)[i]] <= 0) return false;
+    if (n >= 2 && present[cd->comp2(c)[i]] <= 0) return false;
+    if (from_recip(c, i)) {
+      const int r = cd->comp1(c)[i];
+      if (!allowrecip || cd->recipmark[r] == 1) return false;
+      if (pending[r] > 0 && ps.rheuristic == 0) return false;
+    }
+    return true;
+  }
+
+  void score(int npending, int *total, int *best) {
+    if (ps.nsofar > ps.nsearch) return;
+    if (npending <= 0) {
+      ++ps.nsofar;
+      if (*total < *best) *best = *total;
+      return;
+    }
+    long key;
+    const int c = bh_min(heap, &key);
+    bh_delete(heap, c);
+    --pending[c];
+    int remaining = npending - 1;
+    int pick = -1, lowest = BIGCOST;
+    for (int i = 0; i < key; ++i) {
+      if (ready(c, i) && cd->cx(c)[i] < lowest) {
+        lowest = cd->cx(c)[i];
+        pick = i;
+      }
+    }
+    const int first = pick >= 0 ? pick : 0, last = pick >= 0 ? pick + 1 : static_cast<int>(key);
+    for (int i = first; i < last; ++i) {
+      bool marked = false;
+      if (from_recip(c, i)) {
+        if (!allowrecip || cd->recipmark[cd->comp1(c)[i]] == 1) continue;
+        cd->recipmark[c] = 1;
+        marked = true;
+      }
+      *total += cd->cx(c)[i];
+      const int n = cd->ncomp(c)[i];
+      const int comps[2] = {cd->comp1(c)[i], cd->comp2(c)[i]};
+      for (int s = 0; s < n && s < 2; ++s) {
+        if (present[comps[s]]++ == 0) {
+          bh_insert(heap, comps[s], cd->nder[comps[s]]);
+          ++pending[comps[s]];
+          ++remaining;
+        }
+      }
+      score(remaining, total, best);
+      for (int s = 0; s < n && s < 2; ++s) {
+        if (--present[comps[s]] == 0) {
+          bh_delete(heap, comps[s]);
+          --pending[comps[s]];
+          --remaining;
+        }
+      }
+      *total -= cd->cx(c)[i];
+      if (marked) cd->recipmark[c] = 0;
+    }
+    bh_insert(heap, c, key);
+    ++pending[c];
+  }
+};
+
+// Slots 1..n of a heap as (item, key) pairs.
+std::vector<std::pair<int, long>> heap_slots(const BinHeap *h) {
+  std::vector<std::pair<int, long>> s;
+  for (int i = 1; i <= h->n; ++i) s.emplace_back(h->items[i].item, h->items[i].key);
+  return s;
+}
+
+// Under a budget the order of exploration decides the result: on random small worlds both
+// passes reach the same best, count the same complete derivations, make the same heap
+// comparisons and leave the same heap as the recursive definition.
+TEST(Search, ExploresInTheOrderOfTheRecursiveDefinition) {
+  constexpr int kConcepts = 8;
+  std::mt19937 rng(5);
+  auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<int> present[2] = {std::vector<int>(kConcepts), std::vector<int>(kConcepts)};
+  std::vector<int> pending[2] = {present[0], present[1]};
+  for (int round = 0; round < 200; ++round) {
+    World w;
+    int recip[kConcepts] = {};
+    for (int c = 0; c < kConcepts; ++c) recip[c] = below(2) ? below(kConcepts) : 0;
+    const int a = below(kConcepts), b = below(kConcepts);
+    recip[a] = b;  // often a mutual pair
+    if (below(2)) recip[b] = a;
+    for (int c = 0; c < kConcepts; ++c) w.recips.push_back({c, recip[c]});
+    for (int c = 0; c < kConcepts; ++c) {
+      std::vector<Derivation> ders(static_cast<size_t>(below(4)));
+      for (Derivation &d : ders) {
+        d.cx = below(5) == 0 ? BIGCOST - below(3) : below(10);
+        const int kind = below(6);
+        if (kind == 0) {
+          d.comps = {recip[c]};  // from the reciprocal
+        } else {
+          for (int s = 0; s < kind % 3; ++s) d.comps.push_back(below(kConcepts));
+        }
+      }
+      if (!ders.empty()) w.concepts[c] = ders;
+    }
+    auto cd = build(w);
+    for (int c = 0; c < kConcepts; ++c) {
+      for (int i = 0; i < cd->nder[c]; ++i) {
+        if (cd->ncomp(c)[i] == 0 && below(4) == 0) cd->ncomp(c)[i] = -1;
+      }
+    }
+    for (int trial = 0; trial < 16; ++trial) {
+      std::vector<int> partition;
+      for (int c = 0; c < kConcepts; ++c) {
+        if (below(3) == 0) partition.push_back(c);
+      }
+      std::shuffle(partition.begin(), partition.end(), rng);
+      const int budgets[] = {-1, 0, 1, 2, 3, 5, 8, 20, 1000000};
+      ps.nsearch = budgets[below(9)];
+      ps.rheuristic = below(2);
+
+      BinHeap *heaps[2] = {bh_alloc(kConcepts), bh_alloc(kConcepts)};
+      for (int k = 0; k < 2; ++k) {
+        for (int p : partition) {
+          bh_insert(heaps[k], p, cd->nder[p]);
+          ++present[k][p];
+          ++pending[k][p];
+        }
+      }
+      const int count = static_cast<int>(partition.size());
+      int best[2] = {BIGCOST, BIGCOST}, total[2] = {0, 0};
+      for (int allowrecip = 1; allowrecip >= 0; --allowrecip) {
+        int nsofar[2];
+        ps.nsofar = 0;
+        scorepartition(count, heaps[0], present[0].data(), pending[0].data(), cd.get(), &total[0],
+                       &best[0], allowrecip);
+        nsofar[0] = ps.nsofar;
+        ps.nsofar = 0;
+        Reference{heaps[1], present[1].data(), pending[1].data(), cd.get(), allowrecip}.score(
+            count, &total[1], &best[1]);
+        nsofar[1] = ps.nsofar;
+        const std::string what = "round " + std::to_string(round) + " trial " +
+                                 std::to_string(trial) + " pass " + std::to_string(2 - allowrecip);
+        ASSERT_EQ(best[0], best[1]) << what;
+        ASSERT_EQ(nsofar[0], nsofar[1]) << what;
+        ASSERT_EQ(heaps[0]->key_comps, heaps[1]->key_comps) << what;
+        ASSERT_EQ(heap_slots(heaps[0]), heap_slots(heaps[1])) << what;
+        ASSERT_EQ(total[0], 0) << what;
+        ASSERT_EQ(present[0], present[1]) << what;
+        ASSERT_EQ(pending[0], pending[1]) << what;
+        if (nsofar[0] <= ps.nsearch) break;  // the second pass runs only after a cut
+      }
+      for (int k = 0; k < 2; ++k) {
+        bh_free(heaps[k]);
+        for (int p : partition) present[k][p] = pending[k][p] = 0;
+      }
+    }
+    my_free(cd.get());
+    ps = ScorerParams();
+  }
 }
 
 // One pass leaves the heap's items and keys, the counters, the total and the marks as it found
