@@ -96,7 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{W{"+5"}, 5, -1, 4, 0, -1, W{"+5"}},
         GrammarCase{W{"7", "-a"}, 5, -1, 4, 0, -1, W{"7", "-a"}},
         GrammarCase{W{"a;b"}, 5, -1, 4, 0, -1, W{"a;b"}},
-        GrammarCase{W{"", " ", "-a"}, 1, -1, 4, 0, -1, W{}}));
+        GrammarCase{W{"", " ", "-a"}, 1, -1, 4, 0, -1, W{}},
+        GrammarCase{W{"\t-a"}, 1, -1, 4, 0, -1, W{}},  // a tab is skipped like a space
+        // bytes of 128 or more and control characters start bare words
+        GrammarCase{W{"\xe9t", "-a"}, 5, -1, 4, 0, -1, W{"\xe9t", "-a"}},
+        GrammarCase{W{"\x01", "-a"}, 5, -1, 4, 0, -1, W{"\x01", "-a"}}));
 
 TEST_F(Grammar, UnknownNamesWarn) {
   std::string err;
@@ -122,6 +126,22 @@ TEST_F(Grammar, UnknownNamesWarn) {
   EXPECT_EQ(err, "OPT Warning: NSEARCH not a registered option name\n\n");
   run({"--help=x"}, &err);
   EXPECT_EQ(err, "OPT Warning: help not a registered option name\n\n");
+}
+
+TEST_F(Grammar, VersionIsSpecialOnlyWithAPackageVersion) {
+  int version = 0;
+  optrega(&version, OPT_INT, 0, "version", nullptr);
+  std::string err;
+  run({"--version=3"}, &err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(version, 3);
+  // With a package version the special name comes first and ends the program.
+  EXPECT_EXIT(
+      {
+        optVersion("1.0");
+        opt_lineprocess("--version -a");
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Grammar, LongNameTakesTheNextWordWhatever) {
