@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <new>
 
 #include "driver.h"
 #include "params.h"
@@ -28,7 +29,14 @@ int main(int argc, char **argv) {
     std::fputs("couldn't read output file\n", stderr);
     return 1;
   }
-  bool written = scorepartitionfile(partfp, outfp, data);
+  bool written = false;
+  try {
+    written = scorepartitionfile(partfp, outfp, data);
+  } catch (const std::bad_alloc &) {
+    // The results written so far are flushed and stay in the file.
+    std::fputs("ERROR: malloc failed\n", stderr);
+    return 1;
+  }
   if (std::fclose(outfp) != 0) written = false;
   bool read = !std::ferror(partfp);
   std::fclose(partfp);
