@@ -408,10 +408,24 @@ TEST_F(OptCore, FreeReleasesEverythingAndMayRepeat) {
   optrega(&v, OPT_INT, 'v', "v", "d");
   opthelp(&v, "help");
   optTitle("t");
+  optVersion("1.0");
+  char path[] = "bin/prog";
+  optProgName(path);
+  optExitNumber(4);
+  optDisableMenu();
+  optarraydelim(nullptr, ';');
+  auto quit = []() { return 0; };
+  optQuit(quit);
   opt_free();
   EXPECT_EQ(opt_nreg(), 0);
   EXPECT_EQ(optlist.capacity(), 0u);
-  EXPECT_FALSE(opt_titlestring);
+  EXPECT_FALSE(opt_titlestring || opt_pkg_version);
+  // What is not an owned text survives.
+  EXPECT_EQ(opt_program_name, path + 4);
+  EXPECT_EQ(opt_exit_number, 4);
+  EXPECT_EQ(opt_menu_enabled, 0);
+  EXPECT_EQ(opt_array_delim, ';');
+  EXPECT_EQ(opt_quit_fcn, +quit);
   opt_free();
   EXPECT_EQ(opt_nreg(), 0);
   // The program's variables are untouched; registering starts again at index 0.
