@@ -11,6 +11,12 @@ namespace {
   std::exit(1);
 }
 
+// Counts one key comparison. A long run can make more than 2^31 of them: the count wraps
+// around instead of overflowing.
+inline void count_comparison(BinHeap *h) {
+  h->key_comps = static_cast<int>(static_cast<unsigned>(h->key_comps) + 1u);
+}
+
 // Writes an entry into a slot and records the slot in the index.
 inline void place(BinHeap *h, int slot, HeapItem e) {
   h->items[slot] = e;
@@ -21,7 +27,7 @@ inline void place(BinHeap *h, int slot, HeapItem e) {
 void sift_up(BinHeap *h, int hole, HeapItem e) {
   while (hole > 1) {
     int p = hole / 2;
-    ++h->key_comps;
+    count_comparison(h);
     if (e.key >= h->items[p].key) break;
     place(h, hole, h->items[p]);
     hole = p;
@@ -34,7 +40,7 @@ void sift_down(BinHeap *h, int hole, HeapItem e, int m) {
   while (2 * hole <= m) {
     int c = 2 * hole;
     if (c < m) {
-      ++h->key_comps;
+      count_comparison(h);
       if (h->items[c + 1].key < h->items[c].key) ++c;
     }
     if (!(h->items[c].key < e.key)) break;
@@ -91,7 +97,7 @@ void bh_delete(BinHeap *h, int item) {
   --h->n;
   int p = h->pos[item];
   if (p > h->n) return;  // it held the former last slot
-  ++h->key_comps;
+  count_comparison(h);
   HeapItem r = h->items[h->n + 1];
   if (r.key < h->items[p].key) {
     sift_up(h, p, r);

@@ -119,6 +119,14 @@ TEST(Heap, SiftDownWithinCount) {
   bh_free(h);
 }
 
+TEST(Heap, ComparisonCountWrapsAround) {
+  BinHeap *h = bh_alloc(4);
+  h->key_comps = 2147483647;
+  apply(h, "i1:5 i2:6");
+  EXPECT_EQ(h->key_comps, -2147483647 - 1);
+  bh_free(h);
+}
+
 TEST(Heap, MinChangesNothing) {
   BinHeap *h = bh_alloc(4);
   apply(h, "i2:5 i3:4");
