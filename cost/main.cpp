@@ -34,7 +34,7 @@ int main(int argc, char **argv) {
     written = scorepartitionfile(partfp, outfp, data);
   } catch (const std::bad_alloc &) {
     // The results written so far are flushed and stay in the file.
-    std::fputs("ERROR: malloc failed\n", stderr);
+    std::fputs("ERROR: malloc failed", stderr);
     return 1;
   }
   if (std::fclose(outfp) != 0) written = false;

@@ -64,7 +64,7 @@ int32_t readcomponentdata(CostData *data) {
     }
     std::fclose(compexfp);
   } catch (const std::bad_alloc &) {
-    std::fputs("ERROR: malloc failed\n", stderr);
+    std::fputs("ERROR: malloc failed", stderr);
     std::exit(1);
   }
   return data->nhalf;

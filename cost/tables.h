@@ -44,7 +44,7 @@ void readcompex(FILE *fp, CostData *data);
 
 // Fills data from the files named in ps and returns nhalf. Ends the process with status 1 when
 // a file cannot be opened or read ("couldn't read needprobs\n", "couldn't read compexfile\n") or
-// the tables do not fit into memory ("ERROR: malloc failed\n").
+// the tables do not fit into memory ("ERROR: malloc failed", without a line end).
 int32_t readcomponentdata(CostData *data);
 
 // The cost in bits of the partition made of the given categories, visited in order (a category
