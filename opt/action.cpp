@@ -55,7 +55,7 @@ void parse_array(OptArray &a, const char *text) {
   void **base = static_cast<void **>(a.base);
   // The texts of a string block that this library built are its own; those of the program's
   // initial block are not.
-  if (a.type == OPT_STRING && *base && *base == a.built) {
+  if (a.type == OPT_STRING && *base && *base == a.built && *a.count == a.nbuilt) {
     char **texts = static_cast<char **>(*base);
     for (int k = 0; k < a.nbuilt; ++k) free(texts[k]);
   }
