@@ -138,6 +138,7 @@ TEST_F(Grammar, VersionIsSpecialOnlyWithAPackageVersion) {
   // With a package version the special name comes first and ends the program.
   EXPECT_EXIT(
       {
+        opt_program_name = nullptr;  // it pointed into the words of the run above
         optVersion("1.0");
         opt_lineprocess("--version -a");
       },
