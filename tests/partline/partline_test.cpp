@@ -77,15 +77,38 @@ TEST(Tokens, ValuesFollowTheDecimalConversion) {
   for (const auto &c : cases) EXPECT_EQ(token_value(c.token), c.want) << c.token;
 }
 
-std::vector<std::string> pieces(const std::string &text, std::vector<long> *lines = nullptr) {
-  TempFile f(text);
-  LineReader r(f.fp, "test");
+std::vector<std::string> read_pieces(FILE *fp, std::vector<long> *lines) {
+  LineReader r(fp, "test");
   std::vector<std::string> out;
   std::string_view p;
   while (r.next(p)) {
     out.emplace_back(p);
     if (lines) lines->push_back(r.line());
   }
+  return out;
+}
+
+std::vector<std::string> pieces(const std::string &text, std::vector<long> *lines = nullptr) {
+  TempFile f(text);
+  return read_pieces(f.fp, lines);
+}
+
+// The same through a pipe, which a writer thread fills with the text and then closes.
+std::vector<std::string> pipe_pieces(const std::string &text, std::vector<long> *lines) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::thread writer([&] {
+    for (size_t done = 0; done < text.size();) {
+      ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(fds[1]);
+  });
+  FILE *in = fdopen(fds[0], "r");
+  auto out = read_pieces(in, lines);
+  std::fclose(in);
+  writer.join();
   return out;
 }
 
@@ -166,6 +189,35 @@ TEST(LineReader, APipeGivesEachLineAsSoonAsItHasArrived) {
   EXPECT_FALSE(r.next(p));
   writer.join();
   std::fclose(in);
+}
+
+TEST(LineReader, APipeGivesTheSamePiecesAsAFile) {
+  using namespace std::string_literals;
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += std::to_string(i) + " 1 2\n";
+  const std::string texts[] = {
+      "",
+      "1 2\n\n3",
+      std::string(798, '1') + "\n",
+      std::string(799, '1'),
+      std::string(799, '1') + "\n",
+      std::string(799 * 2 + 5, '7') + "\nnext\n",
+      std::string(1000, '3'),
+      "12\0 34\n5\n"s,
+      many,
+  };
+  for (const auto &text : texts) {
+    std::vector<long> filelines, pipelines;
+    testing::internal::CaptureStderr();
+    auto want = pieces(text, &filelines);
+    std::string wanterr = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    auto got = pipe_pieces(text, &pipelines);
+    std::string goterr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(got, want) << text.substr(0, 40);
+    EXPECT_EQ(pipelines, filelines) << text.substr(0, 40);
+    EXPECT_EQ(goterr, wanterr) << text.substr(0, 40);
+  }
 }
 
 TEST(PartitionReader, SkipsZerosAndStopsAtALineBeginningWithA) {
