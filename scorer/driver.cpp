@@ -43,7 +43,7 @@ bool take_line(const std::vector<int64_t> &values, const ComponentData *cd, int 
 
 }  // namespace
 
-void scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd) {
+bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd) {
   const std::string file = std::string("partfile ") + partname;
   BinHeap *heap = bh_alloc(NCONCEPTS);
   std::vector<int> present(NCONCEPTS, 0), pending(NCONCEPTS, 0);
@@ -68,8 +68,8 @@ void scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, Compone
         scorepartition(count, heap, present.data(), pending.data(), cd, &total, &best, 0);
       }
     }
-    std::fprintf(outfp, "%d %d\n", best, count);
-    std::fflush(outfp);
+    const bool written =
+        std::fprintf(outfp, "%d %d\n", best, count) >= 0 && std::fflush(outfp) == 0;
     for (auto it = concepts.rbegin(); it != concepts.rend(); ++it) {
       int p = *it;
       if (present[p] != 0) {
@@ -79,6 +79,11 @@ void scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, Compone
       }
     }
     concepts.clear();
+    if (!written) {
+      bh_free(heap);
+      return false;
+    }
   }
   bh_free(heap);
+  return true;
 }

@@ -10,5 +10,5 @@
 // flushed per line. Each line is searched once, and a second time without derivations from the
 // reciprocal when the first pass exceeds ps.nsearch. A line with an enumeration number outside
 // 1..NCONCEPTS - 1, or naming one concept twice, is reported on standard error and scored
-// BIGCOST.
-void scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd);
+// BIGCOST. Returns false, at once, when a result line cannot be written.
+bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd);

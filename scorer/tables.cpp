@@ -35,13 +35,25 @@ FILE *open_input(const char *name, const char *message) {
   return fp;
 }
 
+// A read error (a directory, say) must not pass for the end of a short file: the file's message
+// and exit status 1.
+void fail_if_unreadable(FILE *fp, const char *message) {
+  if (std::ferror(fp)) {
+    std::fputs(message, stderr);
+    std::exit(1);
+  }
+}
+
 // One input table read as "%d" numbers in groups of N; the file is named in messages as
 // "<param> <name>".
 template <size_t N>
 class Groups {
  public:
   Groups(const char *param, const char *name, const char *message)
-      : fp_(open_input(name, message)), in_(fp_), file_(std::string(param) + " " + name) {}
+      : fp_(open_input(name, message)),
+        in_(fp_),
+        file_(std::string(param) + " " + name),
+        message_(message) {}
   ~Groups() { std::fclose(fp_); }
   Groups(const Groups &) = delete;
   Groups &operator=(const Groups &) = delete;
@@ -56,7 +68,10 @@ class Groups {
       if (in_.status() == NumberScanner::kOverflow && have_ < N) {
         fail(in_.count(), "number beyond the 32-bit range");
       }
-      if (have_ < N) return nullptr;
+      if (have_ < N) {
+        fail_if_unreadable(fp_, message_);
+        return nullptr;
+      }
       first_ = in_.count() - have_;
     }
     const int *g = batch_ + at_;
@@ -77,6 +92,7 @@ class Groups {
   FILE *fp_;
   NumberScanner in_;
   std::string file_;
+  const char *message_;
   int batch_[kBatch];
   size_t at_ = 0, have_ = 0;
   uint64_t first_ = 0;  // index in the file of batch_[0]
@@ -199,6 +215,7 @@ void read_depfile(ComponentData *cd) {
     if (k - 3 >= 1) cd->comp1_arena[at] = static_cast<int>(t[2]);
     if (k - 3 >= 2) cd->comp2_arena[at] = static_cast<int>(t[3]);
   }
+  fail_if_unreadable(fp, "couldn't read depfile\n");
   std::fclose(fp);
 }
 

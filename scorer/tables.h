@@ -54,9 +54,10 @@ struct ComponentData {
 
 extern ComponentData cd;
 
-// Loads all tables from the files named in ps. A file that cannot be opened, bad input (an index
-// out of range, a number beyond 32 bits, a depfile line with more than two components) and a
-// failed allocation are reported on standard error and end the process with status 1.
+// Loads all tables from the files named in ps. A file that cannot be opened or read, bad input
+// (an index out of range, a number beyond 32 bits, a depfile line with more than two
+// components) and a failed allocation are reported on standard error and end the process with
+// status 1.
 void readcomponentdata(ComponentData *cd);
 
 // A new zero-filled array of n integers; on failure writes "ERROR: malloc failed" and returns
