@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "driver.h"
 #include "parameters.h"
@@ -28,7 +29,14 @@ int main(int argc, char **argv) {
     std::fputs("couldn't read output file\n", stderr);
     return 1;
   }
-  bool written = scorepartitionfile(partfp, ps.partfile, outfp, &cd);
+  bool written = false;
+  try {
+    written = scorepartitionfile(partfp, ps.partfile, outfp, &cd);
+  } catch (const std::bad_alloc &) {
+    // The result lines written so far are flushed and stay in the file.
+    std::fputs("ERROR: malloc failed", stderr);
+    return 1;
+  }
   if (std::fclose(outfp) != 0) written = false;
   const bool read = !std::ferror(partfp);
   std::fclose(partfp);
