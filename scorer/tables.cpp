@@ -157,7 +157,7 @@ void prefer_huge_pages(void *p, size_t bytes) {
 void allocate_tables(ComponentData *cd) {
   cd->off = static_cast<size_t *>(std::malloc((NCONCEPTS + 1) * sizeof(size_t)));
   if (!cd->off) {
-    std::fputs("ERROR: malloc failed (derivation offsets)\n", stderr);
+    std::fputs("ERROR: malloc failed", stderr);
     std::exit(1);
   }
   size_t total = 0;
@@ -172,7 +172,7 @@ void allocate_tables(ComponentData *cd) {
   for (int **a : arenas) {
     *a = static_cast<int *>(std::calloc(total ? total : 1, sizeof(int)));
     if (!*a) {
-      std::fprintf(stderr, "ERROR: malloc failed (tables of %zu derivations)\n", total);
+      std::fputs("ERROR: malloc failed", stderr);
       std::exit(1);
     }
     prefer_huge_pages(*a, total * sizeof(int));
