@@ -62,16 +62,6 @@ bool backup(FILE *from, const std::string &to) {
   return true;
 }
 
-// Frees a vector made by line2argv.
-struct ArgvHolder {
-  int argc = 0;
-  char **argv = nullptr;
-  ~ArgvHolder() {
-    for (int i = 0; i < argc; ++i) free(argv[i]);
-    free(argv);
-  }
-};
-
 }  // namespace
 
 void opt_tofile(FILE *fp) {
@@ -157,7 +147,7 @@ int opt_fromfname(const char *fname) {
     opt_read_line(fp.get(), line, &eof);
     if (line.empty()) break;
     if (line[0] == '\0') continue;
-    ArgvHolder words;
+    OptWords words;
     line2argv(&words.argc, &words.argv, line.c_str());
     if (ArgWalker *rest = opt_process(words.argc, words.argv)) ag_free(rest);
   }

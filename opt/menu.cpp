@@ -13,21 +13,6 @@ namespace {
 // Registry entries covered by one page; lasts for the rest of the process.
 int maxoptsinmenu = 20;
 
-// printf into a growing string: the menu's short status lines.
-std::string mgstring(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string mgstring(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  va_list ap2;
-  va_copy(ap2, ap);
-  const int n = vsnprintf(nullptr, 0, fmt, ap);
-  va_end(ap);
-  std::string out(n > 0 ? n : 0, '\0');
-  if (n > 0) vsnprintf(out.data(), out.size() + 1, fmt, ap2);
-  va_end(ap2);
-  return out;
-}
-
 // Reads one menu line after writing the prompt; false at the end of standard input.
 bool menu_getline(const char *prompt, std::string &line) {
   if (prompt) fputs(prompt, stdout);
@@ -37,20 +22,10 @@ bool menu_getline(const char *prompt, std::string &line) {
   return !eof;
 }
 
-// Frees a vector made by line2argv.
-struct ArgvHolder {
-  int argc = 0;
-  char **argv = nullptr;
-  ~ArgvHolder() {
-    for (int i = 0; i < argc; ++i) free(argv[i]);
-    free(argv);
-  }
-};
-
 // Splits a menu line and scans it like a command line.
 void process_line(const std::string &line) {
   if (line.empty() || line[0] == '\0') return;
-  ArgvHolder words;
+  OptWords words;
   line2argv(&words.argc, &words.argv, line.c_str());
   if (ArgWalker *rest = opt_process(words.argc, words.argv)) ag_free(rest);
 }
@@ -68,7 +43,7 @@ std::string displayed_value(const Option &o, const std::string &text) {
       const int level = o.value ? *static_cast<const int *>(o.value) : 0;
       if (level == 0) return "OFF";
       if (level == 1) return "ON";
-      return mgstring("ON:%d", level);
+      return opt_format("ON:%d", level);
     }
     case OPT_CHAR: {
       const char c = text.empty() ? '\0' : text[0];
@@ -125,15 +100,15 @@ char *opt_mstring(int i) {
 
 void write_the_menu(int first, int end) {
   const bool partial = !(first == 0 && end == opt_nreg());
-  if (partial) fputs(mgstring("menu: %d->%d [%d]\n", first, end, opt_nreg()).c_str(), stdout);
+  if (partial) fputs(opt_format("menu: %d->%d [%d]\n", first, end, opt_nreg()).c_str(), stdout);
   for (int i = std::max(first, 0); i < end && i < opt_nreg(); ++i) {
     if (char *row = opt_mstring(i)) {
       printf("%s\n", row);
       free(row);
     }
   }
-  if (partial) fputs(mgstring("%c Additional options\n", '+').c_str(), stdout);
-  fputs(mgstring("(Type %c for Help)\n", '?').c_str(), stdout);
+  if (partial) fputs(opt_format("%c Additional options\n", '+').c_str(), stdout);
+  fputs(opt_format("(Type %c for Help)\n", '?').c_str(), stdout);
 }
 
 int opt_menu_getline(const char *prompt, char *buf) {
@@ -173,7 +148,7 @@ int opt_menu(void) {
         } else {
           maxoptsinmenu = page_size_from(line.c_str() + 1);
           if (maxoptsinmenu < 1) maxoptsinmenu = opt_nreg();
-          fputs(mgstring("Scroll %d options\n", maxoptsinmenu).c_str(), stdout);
+          fputs(opt_format("Scroll %d options\n", maxoptsinmenu).c_str(), stdout);
           first = 0;
         }
         end = static_cast<int>(

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,22 @@ void opt_warningf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void opt_fatalf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Ends the process with the library's exit number, through exit().
 [[noreturn]] void opt_exit();
+
+// printf into a new string of any length.
+std::string opt_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Owns a word vector made by line2argv: releases every word and the vector.
+struct OptWords {
+  int argc = 0;
+  char **argv = nullptr;
+  OptWords() = default;
+  OptWords(const OptWords &) = delete;
+  OptWords &operator=(const OptWords &) = delete;
+  ~OptWords() {
+    for (int i = 0; i < argc; ++i) free(argv[i]);
+    free(argv);
+  }
+};
 
 // Reads one line (the newline is not kept) into out. After OPT_MAXLINE characters the line is
 // cut with the warning "Options line too long" and the rest stays in the stream. Returns the

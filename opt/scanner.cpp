@@ -12,16 +12,6 @@ namespace {
 // releases them: each one keeps, after its terminating entry, the address of the one before.
 char **handed_back = nullptr;
 
-// Frees a vector made by line2argv.
-struct Words {
-  int argc = 0;
-  char **argv = nullptr;
-  ~Words() {
-    for (int i = 0; i < argc; ++i) free(argv[i]);
-    free(argv);
-  }
-};
-
 // The first option that a bare word fills: not yet invoked, and not named-only.
 int next_positional() {
   for (int i = 0; i < opt_nreg(); ++i)
@@ -155,7 +145,7 @@ int opt_parse_positional(ArgWalker *ag) {
 
 int opt_lineprocess(const char *line) {
   if (!line || !*line) return 0;
-  Words words;
+  OptWords words;
   line2argv(&words.argc, &words.argv, line);
   if (ArgWalker *rest = opt_process(words.argc, words.argv)) ag_free(rest);
   return words.argc;

@@ -148,6 +148,19 @@ void opt_fatalf(const char *fmt, ...) {
   opt_exit();
 }
 
+std::string opt_format(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  va_list ap2;
+  va_copy(ap2, ap);
+  const int n = vsnprintf(nullptr, 0, fmt, ap);
+  va_end(ap);
+  std::string out(n > 0 ? n : 0, '\0');
+  if (n > 0) vsnprintf(out.data(), out.size() + 1, fmt, ap2);
+  va_end(ap2);
+  return out;
+}
+
 void opt_exit() {
   exit(opt_exit_number);
 }

@@ -27,20 +27,6 @@ void store(void *var, T v) {
   std::memcpy(var, &v, sizeof v);
 }
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  va_list ap2;
-  va_copy(ap2, ap);
-  const int n = vsnprintf(nullptr, 0, fmt, ap);
-  va_end(ap);
-  std::string out(n > 0 ? n : 0, '\0');
-  if (n > 0) vsnprintf(out.data(), out.size() + 1, fmt, ap2);
-  va_end(ap2);
-  return out;
-}
-
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -134,15 +120,15 @@ bool render_empty(const void *, std::string &out) {
   return true;
 }
 bool render_int(const void *var, std::string &out) {
-  out = format("%d", load<int32_t>(var));
+  out = opt_format("%d", load<int32_t>(var));
   return true;
 }
 bool render_short(const void *var, std::string &out) {
-  out = format("%d", load<int16_t>(var));
+  out = opt_format("%d", load<int16_t>(var));
   return true;
 }
 bool render_long(const void *var, std::string &out) {
-  out = format("%ld", static_cast<long>(load<int32_t>(var)));
+  out = opt_format("%ld", static_cast<long>(load<int32_t>(var)));
   return true;
 }
 bool render_char(const void *var, std::string &out) {
@@ -151,23 +137,23 @@ bool render_char(const void *var, std::string &out) {
   return true;
 }
 bool render_uint(const void *var, std::string &out) {
-  out = format("%u", load<uint32_t>(var));
+  out = opt_format("%u", load<uint32_t>(var));
   return true;
 }
 bool render_ushort(const void *var, std::string &out) {
-  out = format("%u", static_cast<unsigned>(load<uint16_t>(var)));
+  out = opt_format("%u", static_cast<unsigned>(load<uint16_t>(var)));
   return true;
 }
 bool render_ulong(const void *var, std::string &out) {
-  out = format("%lu", static_cast<unsigned long>(load<uint32_t>(var)));
+  out = opt_format("%lu", static_cast<unsigned long>(load<uint32_t>(var)));
   return true;
 }
 bool render_float(const void *var, std::string &out) {
-  out = format("%g", static_cast<double>(load<float>(var)));
+  out = opt_format("%g", static_cast<double>(load<float>(var)));
   return true;
 }
 bool render_double(const void *var, std::string &out) {
-  out = format("%g", load<double>(var));
+  out = opt_format("%g", load<double>(var));
   return true;
 }
 bool render_flag(const void *var, std::string &out) {
@@ -185,7 +171,7 @@ bool render_level(const void *var, std::string &out) {
     opt_warningf("Cannot set string for OPT_INTLEVEL v=%d > 9", v);
     return false;
   }
-  out = format("%1d", v);
+  out = opt_format("%1d", v);
   return true;
 }
 bool render_string(const void *var, std::string &out) {
