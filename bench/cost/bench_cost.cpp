@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "benchutil.h"
 #include "driver.h"
 #include "params.h"
 #include "partline.h"
@@ -29,26 +30,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-[[noreturn]] void die(const std::string &what) {
-  std::fprintf(stderr, "bench_cost: %s\n", what.c_str());
-  std::exit(1);
-}
+using benchutil::Clock;
+using benchutil::die;
+using benchutil::seconds_since;
 
 void set_name(char *field, const fs::path &p) {
   std::snprintf(field, kNameField, "%s", p.string().c_str());
-}
-
-uint64_t bytes_of(const fs::path &p) {
-  std::error_code ec;
-  uint64_t n = fs::file_size(p, ec);
-  if (ec) die(p.string() + ": " + ec.message());
-  return n;
 }
 
 // splitmix64: a fixed sequence for a fixed seed.
@@ -105,6 +92,7 @@ LoopResult main_loop(const fs::path &part, const fs::path &out, const CostData &
 }  // namespace
 
 int main(int argc, char **argv) {
+  benchutil::program = "bench_cost";
   fs::path dir;
   long lines = 1000000;
   int repeat = 3;
@@ -129,8 +117,9 @@ int main(int argc, char **argv) {
   set_name(ps.needfile, dir / "need.txt");
   set_name(ps.compexfile, dir / "compex.txt");
   ps.nhalf = nhalf;
-  const double table_mb =
-      static_cast<double>(bytes_of(dir / "need.txt") + bytes_of(dir / "compex.txt")) / 1e6;
+  const double table_mb = static_cast<double>(benchutil::file_bytes(dir / "need.txt") +
+                                              benchutil::file_bytes(dir / "compex.txt")) /
+                          1e6;
 
   // Loading; the first load also brings the files into the page cache.
   double load = 1e30;
@@ -186,7 +175,7 @@ int main(int argc, char **argv) {
               table_mb / load, static_cast<double>(data.ncategories()) / load);
   std::printf("main loop (read, score, write \"%%f\\n\", flush per line):\n");
   std::printf("  %ld random lines of 4-30 categories (%.1f MB): %8.3f s  %10.0f partitions/s\n",
-              loop.lines, static_cast<double>(bytes_of(part)) / 1e6, loop.seconds,
+              loop.lines, static_cast<double>(benchutil::file_bytes(part)) / 1e6, loop.seconds,
               static_cast<double>(loop.lines) / loop.seconds);
   if (world_loop.lines)
     std::printf("  %ld lines of the world's partition file:     %8.3f s  %10.0f partitions/s\n",

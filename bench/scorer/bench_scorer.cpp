@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "baseline_loader.h"
+#include "benchutil.h"
 #include "heap.h"
 #include "partline.h"
 #include "search.h"
@@ -29,16 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-[[noreturn]] void die(const std::string &what) {
-  std::fprintf(stderr, "bench_scorer: %s\n", what.c_str());
-  std::exit(1);
-}
+using benchutil::Clock;
+using benchutil::die;
+using benchutil::seconds_since;
 
 struct World {
   fs::path dir;
@@ -52,10 +46,7 @@ struct World {
              (d / "cx.txt").string(), (d / "rmat.txt").string()};
     reads = {files.enumind, files.cxc, files.dep, files.cx, files.cxc, files.rmat};
     for (const auto &f : reads) {
-      std::error_code ec;
-      uint64_t n = fs::file_size(f, ec);
-      if (ec) die(f + ": " + ec.message());
-      bytes += n;
+      bytes += benchutil::file_bytes(f);
     }
   }
 
@@ -235,6 +226,7 @@ const char *verdict(bool met) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  benchutil::program = "bench_scorer";
   fs::path dir;
   int repeat = 3;
   for (int i = 1; i < argc; ++i) {

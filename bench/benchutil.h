@@ -1,0 +1,34 @@
+// Small helpers shared by the benchmark programs: timing, failing, file sizes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace benchutil {
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds_since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The program's name in failure messages; each benchmark sets it first.
+inline const char *program = "bench";
+
+[[noreturn]] inline void die(const std::string &what) {
+  std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+  std::exit(1);
+}
+
+inline uint64_t file_bytes(const std::filesystem::path &p) {
+  std::error_code ec;
+  uint64_t n = std::filesystem::file_size(p, ec);
+  if (ec) die(p.string() + ": " + ec.message());
+  return n;
+}
+
+}  // namespace benchutil
