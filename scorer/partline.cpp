@@ -8,7 +8,7 @@
 namespace partline {
 
 namespace {
-constexpr size_t kBufferSize = size_t{1} << 20;
+constexpr size_t kPiece = static_cast<size_t>(kPieceMax);
 
 bool is_c_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -34,8 +34,11 @@ int64_t token_value(std::string_view token) {
   return negative ? -s : s;
 }
 
-LineReader::LineReader(FILE *fp, std::string label)
-    : fp_(fp), label_(std::move(label)), buf_(kBufferSize) {
+LineReader::LineReader(FILE *fp, std::string label, size_t block)
+    : fp_(fp),
+      label_(std::move(label)),
+      block_(block < 2 * kPiece ? 2 * kPiece : block),
+      buf_(block_ + kPadding) {
   struct stat st;
   stream_ = fstat(fileno(fp_), &st) == 0 && !S_ISREG(st.st_mode);
 }
@@ -47,12 +50,11 @@ bool LineReader::fill() {
     pos_ = 0;
   }
   if (eof_) return false;
-  size_t room = buf_.size() - end_, got = 0;
+  size_t room = block_ - end_, got = 0;
   if (stream_) {
     // A pipe or terminal: fread would wait for a full buffer, so take no more than one piece
     // and stop at its line end; every line is then handled as soon as it has arrived.
-    for (int c;
-         got < room && got <= static_cast<size_t>(kPieceMax) && (c = std::getc(fp_)) != EOF;) {
+    for (int c; got < room && got <= kPiece && (c = std::getc(fp_)) != EOF;) {
       buf_[end_ + got++] = static_cast<char>(c);
       if (c == '\n') break;
     }
@@ -64,19 +66,16 @@ bool LineReader::fill() {
   return got > 0;
 }
 
-bool LineReader::next(std::string_view &piece) {
+bool LineReader::next_raw(const char *&data, size_t &len) {
   // Make sure a whole piece (up to kPieceMax characters or a newline) is in the buffer, and one
   // character more, so that a piece without a newline is known to end the file or not.
-  while (!eof_) {
-    const char *start = buf_.data() + pos_;
-    size_t avail = end_ - pos_;
-    if (avail > static_cast<size_t>(kPieceMax) || std::memchr(start, '\n', avail)) break;
+  while (!eof_ && end_ - pos_ <= kPiece && !std::memchr(buf_.data() + pos_, '\n', end_ - pos_)) {
     fill();
   }
-  size_t avail = end_ - pos_;
+  const size_t avail = end_ - pos_;
   if (avail == 0) return false;
   const char *start = buf_.data() + pos_;
-  size_t len = avail < static_cast<size_t>(kPieceMax) ? avail : static_cast<size_t>(kPieceMax);
+  len = avail < kPiece ? avail : kPiece;
   if (const void *nl = std::memchr(start, '\n', len)) {
     len = static_cast<size_t>(static_cast<const char *>(nl) - start) + 1;
   }
@@ -86,17 +85,23 @@ bool LineReader::next(std::string_view &piece) {
     ++line_;
     warned_ = false;
   }
-  bool ends_line = start[len - 1] == '\n';
-  continued_ = !ends_line && pos_ < end_;
+  continued_ = start[len - 1] != '\n' && pos_ < end_;
   if (continued_ && !warned_) {
     std::fprintf(stderr, "warning: %s: line %ld is longer than %d characters; read in pieces\n",
                  label_.c_str(), line_, kPieceMax);
     warned_ = true;
   }
+  data = start;
+  return true;
+}
 
-  const void *zero = std::memchr(start, '\0', len);
-  size_t shown = zero ? static_cast<size_t>(static_cast<const char *>(zero) - start) : len;
-  piece = std::string_view(start, shown);
+bool LineReader::next(std::string_view &piece) {
+  const char *data;
+  size_t len;
+  if (!next_raw(data, len)) return false;
+  const void *zero = std::memchr(data, '\0', len);
+  piece = std::string_view(
+      data, zero ? static_cast<size_t>(static_cast<const char *>(zero) - data) : len);
   return true;
 }
 

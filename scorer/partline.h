@@ -41,12 +41,20 @@ void for_each_token(std::string_view piece, F &&f) {
 // time, so that each piece is given as soon as its line has arrived.
 class LineReader {
  public:
-  // fp stays the caller's. label names the file in warnings.
-  LineReader(FILE *fp, std::string label);
+  // Readable bytes that always follow the end of a raw piece, so that a piece can be examined
+  // in whole 64-byte words.
+  static constexpr size_t kPadding = 64;
+
+  // fp stays the caller's. label names the file in warnings. block is the size of one read.
+  LineReader(FILE *fp, std::string label, size_t block = size_t{1} << 20);
 
   // Next piece, without anything from the first zero byte on (as a C string holds it).
   // Returns false at the end of the file.
   bool next(std::string_view &piece);
+
+  // Next piece as it stands in the file, zero bytes included, with kPadding readable bytes
+  // behind it. Returns false at the end of the file.
+  bool next_raw(const char *&data, size_t &len);
 
   // Number of the physical line that the last piece came from, counted from 1.
   long line() const { return line_; }
@@ -56,7 +64,8 @@ class LineReader {
 
   FILE *fp_;
   std::string label_;
-  std::vector<char> buf_;
+  size_t block_;
+  std::vector<char> buf_;  // block_ characters and the padding
   size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
   bool stream_ = false;  // not a regular file: read no further than the line end

@@ -12,55 +12,6 @@
 #include "partline.h"
 
 namespace {
-constexpr size_t kPieceMax = static_cast<size_t>(partline::kPieceMax);
-}
-
-PieceReader::PieceReader(FILE *fp, std::string label, size_t block)
-    : fp_(fp),
-      label_(std::move(label)),
-      block_(block < 2 * kPieceMax ? 2 * kPieceMax : block),
-      buf_(block_ + kPadding) {}
-
-void PieceReader::fill() {
-  if (pos_ > 0) {
-    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
-    end_ -= pos_;
-    pos_ = 0;
-  }
-  size_t got = std::fread(buf_.data() + end_, 1, block_ - end_, fp_);
-  end_ += got;
-  if (got == 0) eof_ = true;
-}
-
-bool PieceReader::next(const char *&data, size_t &len) {
-  // A whole piece (up to kPieceMax characters or a newline) and one character more must be in
-  // the buffer, so that a piece without a newline is known to end the file or not.
-  while (!eof_ && end_ - pos_ <= kPieceMax && !std::memchr(buf_.data() + pos_, '\n', end_ - pos_)) {
-    fill();
-  }
-  const size_t avail = end_ - pos_;
-  if (avail == 0) return false;
-  const char *start = buf_.data() + pos_;
-  len = avail < kPieceMax ? avail : kPieceMax;
-  if (const void *nl = std::memchr(start, '\n', len)) {
-    len = static_cast<size_t>(static_cast<const char *>(nl) - start) + 1;
-  }
-  pos_ += len;
-  if (!continued_) {
-    ++line_;
-    warned_ = false;
-  }
-  continued_ = start[len - 1] != '\n' && pos_ < end_;
-  if (continued_ && !warned_) {
-    std::fprintf(stderr, "warning: %s: line %ld is longer than %d characters; read in pieces\n",
-                 label_.c_str(), line_, partline::kPieceMax);
-    warned_ = true;
-  }
-  data = start;
-  return true;
-}
-
-namespace {
 
 // Number of set bits.
 inline int bits(uint64_t x) {
@@ -82,7 +33,7 @@ inline int trailing_zeros(uint64_t x) {
 // piece ends at its first zero byte, if any (len is lowered to it). A piece of at most 64
 // characters (the common line) is classified at once into bit masks of spaces and digits, and
 // the common token (an optional sign and up to 8 digits) is converted from them; any other
-// token goes through token_value. PieceReader's padding makes the 64 bytes readable.
+// token goes through token_value. The reader's padding makes the 64 bytes readable.
 int piece_tokens(const char *w, size_t &len, int64_t t[5]) {
   if (len <= 64) {
     uint64_t sp = 0, dg = 0, zero = 0;

@@ -189,11 +189,11 @@ bool blank(std::string_view piece) {
 void read_depfile(ComponentData *cd) {
   FILE *fp = open_input(ps.depfile, "couldn't read depfile\n");
   const std::string file = std::string("depfile ") + ps.depfile;
-  PieceReader in(fp, file);
+  partline::LineReader in(fp, file);
   const char *data;
   size_t len;
   int64_t t[5];
-  while (in.next(data, len)) {
+  while (in.next_raw(data, len)) {
     const int k = piece_tokens(data, len, t);
     const long line = in.line();
     if (k < 2) {

@@ -1,4 +1,5 @@
-// The padded piece reader and its tokens agree with the shared line reader.
+// The depfile's fast tokens of raw pieces agree with the plain pieces and tokens of the line
+// reader, across read sizes.
 #include "pieces.h"
 
 #include <gtest/gtest.h>
@@ -54,15 +55,15 @@ std::vector<Piece> by_line_reader(const std::string &text, std::string &warnings
   return out;
 }
 
-std::vector<Piece> by_piece_reader(const std::string &text, size_t block, std::string &warnings) {
+std::vector<Piece> by_fast_tokens(const std::string &text, size_t block, std::string &warnings) {
   TempFile f(text);
   testing::internal::CaptureStderr();
   std::vector<Piece> out;
   {
-    PieceReader in(f.fp, "file", block);
+    partline::LineReader in(f.fp, "file", block);
     const char *data;
     size_t len;
-    while (in.next(data, len)) {
+    while (in.next_raw(data, len)) {
       int64_t t[5];
       const int k = piece_tokens(data, len, t);
       out.push_back(Piece{std::string(data, len), in.line(), k,
@@ -78,13 +79,13 @@ void expect_same(const std::string &text, const std::string &what) {
   const std::vector<Piece> want = by_line_reader(text, want_warnings);
   for (size_t block : {size_t{1}, size_t{2000}, size_t{1} << 20}) {
     std::string warnings;
-    EXPECT_EQ(by_piece_reader(text, block, warnings), want) << what << ", block " << block;
+    EXPECT_EQ(by_fast_tokens(text, block, warnings), want) << what << ", block " << block;
     EXPECT_EQ(warnings, want_warnings) << what << ", block " << block;
   }
 }
 
-TEST(PieceReader, SameAsLineReader) {
-  const std::string long_line = "7 0" + std::string(800, ' ') + "8 \n";
+TEST(DepfileTokens, SameAsLineReader) {
+  const std::string long_line = std::string("7 0").append(800, ' ') + "8 \n";
   const std::string texts[] = {
       "",
       "1 0 2 3 \n1 1 4\n2 0 5 \n",
@@ -104,14 +105,14 @@ TEST(PieceReader, SameAsLineReader) {
       // Pieces of 64 characters without a space, one token filling the whole piece.
       std::string(63, '1') + "\n",
       std::string(64, '2'),
-      "-" + std::string(63, '3'),
-      "4 " + std::string(61, '5') + "\n",
+      std::string("-").append(63, '3'),
+      std::string("4 ").append(61, '5') + "\n",
       "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29\n",
   };
   for (const std::string &text : texts) expect_same(text, '"' + text.substr(0, 60) + '"');
 }
 
-TEST(PieceReader, SameAsLineReaderOnRandomTexts) {
+TEST(DepfileTokens, SameAsLineReaderOnRandomTexts) {
   std::mt19937 rng(11);
   const std::string alphabet = "0123456789 0123456789   \n\n-+\tx\r";
   for (int round = 0; round < 200; ++round) {
