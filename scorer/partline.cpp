@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace partline {
 
@@ -118,6 +119,44 @@ bool PartitionReader::next(std::vector<int64_t> &values) {
     if (v != 0) values.push_back(v);
   });
   return !stop;
+}
+
+int run_partitions(const char *partfile, const char *outfile,
+                   const std::function<bool(FILE *, FILE *)> &score) {
+  FILE *partfp = std::fopen(partfile, "r");
+  struct stat st;
+  if (partfp && fstat(fileno(partfp), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(partfp);
+    partfp = nullptr;
+  }
+  if (!partfp) {
+    std::fputs("couldn't read partitions\n", stderr);
+    return 1;
+  }
+  FILE *outfp = std::fopen(outfile, "w");
+  if (!outfp) {
+    std::fputs("couldn't read output file\n", stderr);
+    return 1;
+  }
+  bool written = false;
+  try {
+    written = score(partfp, outfp);
+  } catch (const std::bad_alloc &) {
+    std::fputs("ERROR: malloc failed", stderr);
+    return 1;
+  }
+  if (std::fclose(outfp) != 0) written = false;
+  const bool read = !std::ferror(partfp);
+  std::fclose(partfp);
+  if (!written) {
+    std::fputs("couldn't write output file\n", stderr);
+    return 1;
+  }
+  if (!read) {
+    std::fputs("couldn't read partitions\n", stderr);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace partline

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,5 +89,14 @@ class PartitionReader {
  private:
   LineReader lines_;
 };
+
+// The main loop frame of both programs: opens the partition file for reading (a directory is
+// refused before the result file is created or an existing one truncated) and the result file
+// for writing, each failure with its message and status 1, then runs score(partitions, results),
+// which returns false when a result line could not be written. A failed allocation, a read
+// error and a write error are reported; the results written so far stay in the file. Returns
+// the exit status.
+int run_partitions(const char *partfile, const char *outfile,
+                   const std::function<bool(FILE *, FILE *)> &score);
 
 }  // namespace partline
