@@ -8,24 +8,9 @@
 
 #include "driver.h"
 #include "tables.h"
+#include "temp_file.h"
 
 namespace {
-
-// A temporary stream holding text.
-struct TempFile {
-  explicit TempFile(const std::string &text = "") : fp(std::tmpfile()) {
-    std::fwrite(text.data(), 1, text.size(), fp);
-    std::rewind(fp);
-  }
-  ~TempFile() { std::fclose(fp); }
-  std::string contents() const {
-    std::string s;
-    std::rewind(fp);
-    for (int c; (c = std::fgetc(fp)) != EOF;) s += static_cast<char>(c);
-    return s;
-  }
-  FILE *fp;
-};
 
 // Tables loaded from a need text and a compex text.
 CostData load(const std::string &need, const std::string &compex, int32_t nhalf) {

@@ -11,22 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "temp_file.h"
+
 namespace {
 
 using partline::for_each_token;
 using partline::LineReader;
 using partline::PartitionReader;
 using partline::token_value;
-
-// A temporary stream holding text.
-struct TempFile {
-  explicit TempFile(const std::string &text) : fp(std::tmpfile()) {
-    std::fwrite(text.data(), 1, text.size(), fp);
-    std::rewind(fp);
-  }
-  ~TempFile() { std::fclose(fp); }
-  FILE *fp;
-};
 
 std::vector<std::string> tokens(std::string_view piece) {
   std::vector<std::string> out;

@@ -8,16 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "temp_file.h"
 
-struct TempFile {
-  explicit TempFile(const std::string &text) : fp(std::tmpfile()) {
-    std::fwrite(text.data(), 1, text.size(), fp);
-    std::rewind(fp);
-  }
-  ~TempFile() { std::fclose(fp); }
-  FILE *fp;
-};
+namespace {
 
 // Groups of n numbers as a loop of fscanf calls reads them, flattened.
 std::vector<int> by_fscanf(const std::string &text, int n) {

@@ -10,17 +10,9 @@
 #include <vector>
 
 #include "partline.h"
+#include "temp_file.h"
 
 namespace {
-
-struct TempFile {
-  explicit TempFile(const std::string &text) : fp(std::tmpfile()) {
-    std::fwrite(text.data(), 1, text.size(), fp);
-    std::rewind(fp);
-  }
-  ~TempFile() { std::fclose(fp); }
-  FILE *fp;
-};
 
 // What a reader gives for one piece: its text (cut at a zero byte), its line, its tokens and the
 // values of the first five.

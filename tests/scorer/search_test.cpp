@@ -11,26 +11,10 @@
 #include <vector>
 
 #include "driver.h"
+#include "temp_file.h"
 #include "world.h"
 
 namespace {
-
-struct TempFile {
-  explicit TempFile(const std::string &text = "") : fp(std::tmpfile()) {
-    std::fwrite(text.data(), 1, text.size(), fp);
-    std::rewind(fp);
-  }
-  ~TempFile() { std::fclose(fp); }
-  std::string contents() const {
-    std::rewind(fp);
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) s.append(buf, n);
-    return s;
-  }
-  FILE *fp;
-};
 
 // Result lines of the main loop for the partition lines, with the given budget and heuristic.
 std::string score(const World &w, const std::string &lines, int nsearch = 10000,
