@@ -26,43 +26,83 @@ inline int trailing_zeros(uint64_t x) {
   return x ? __builtin_ctzll(x) : 64;
 }
 
+// Bit masks of one piece of at most 64 characters: spaces, digits, line ends and zero bytes.
+struct Classes {
+  uint64_t space = 0, digit = 0, newline = 0, zero = 0;
+};
+
+// Classifies the first 32 bytes of w, or all 64 when len is above 32.
+inline Classes classify(const char *w, size_t len) {
+  Classes m;
+  const int blocks = len <= 32 ? 2 : 4;
+#ifdef __SSE2__
+  for (int j = 0; j < blocks; ++j) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(w + 16 * j));
+    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    const __m128i isd = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    const __m128i iss = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
+    const __m128i isn = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+    const __m128i isz = _mm_cmpeq_epi8(x, _mm_setzero_si128());
+    m.digit |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(isd))} << (16 * j);
+    m.space |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(iss))} << (16 * j);
+    m.newline |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(isn))} << (16 * j);
+    m.zero |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(isz))} << (16 * j);
+  }
+#else
+  for (int j = 0; j < 16 * blocks; ++j) {
+    const auto c = static_cast<unsigned char>(w[j]);
+    m.digit |= uint64_t{static_cast<unsigned>(c) - '0' < 10u} << j;
+    m.space |= uint64_t{c == ' '} << j;
+    m.newline |= uint64_t{c == '\n'} << j;
+    m.zero |= uint64_t{c == 0} << j;
+  }
+#endif
+  return m;
+}
+
+// True when some run of set bits is longer than 8.
+inline bool run_over_8(uint64_t x) {
+  const uint64_t two = x & (x >> 1), four = two & (two >> 2), eight = four & (four >> 4);
+  return (eight & (x >> 8)) != 0;
+}
+
 }  // namespace
 
 // Cuts a depfile piece into tokens at spaces, as partline::for_each_token does, and gives the
 // first five their values as partline::token_value does; returns the number of tokens. The
 // piece ends at its first zero byte, if any (len is lowered to it). A piece of at most 64
-// characters (the common line) is classified at once into bit masks of spaces and digits, and
-// the common token (an optional sign and up to 8 digits) is converted from them; any other
-// token goes through token_value. The reader's padding makes the 64 bytes readable.
+// characters (the common line) is classified at once into bit masks. The common piece holds
+// only digits, spaces and its line end, in runs of at most 8 digits: its tokens are the digit
+// runs (the last may carry the line end) and, after a space, the bare line end, worth 0; they
+// are converted without a branch per token. Any other short piece converts token by token from
+// the masks, through token_value where a token is not an optional sign and up to 8 digits. The
+// reader's padding makes the 64 bytes readable.
 int piece_tokens(const char *w, size_t &len, int64_t t[5]) {
-  if (len <= 64) {
-    uint64_t sp = 0, dg = 0, zero = 0;
-#ifdef __SSE2__
-    for (int j = 0; j < 4; ++j) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(w + 16 * j));
-      const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-      const __m128i isd = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-      const __m128i iss = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
-      const __m128i isz = _mm_cmpeq_epi8(x, _mm_setzero_si128());
-      dg |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(isd))} << (16 * j);
-      sp |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(iss))} << (16 * j);
-      zero |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(isz))} << (16 * j);
-    }
-#else
-    for (int j = 0; j < 64; ++j) {
-      const auto c = static_cast<unsigned char>(w[j]);
-      dg |= uint64_t{static_cast<unsigned>(c) - '0' < 10u} << j;
-      sp |= uint64_t{c == ' '} << j;
-      zero |= uint64_t{c == 0} << j;
-    }
-#endif
+  if (len - 1 < 64) {  // 1 to 64 characters (an empty piece wraps round to the long way)
+    const Classes m = classify(w, len);
     uint64_t valid = len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1;
-    if (zero & valid) {
-      len = static_cast<size_t>(__builtin_ctzll(zero & valid));
+    const uint64_t dg0 = m.digit & valid;
+    const uint64_t tok0 = ~m.space & valid;
+    if ((tok0 & ~(dg0 | m.newline)) == 0 && !run_over_8(dg0)) {
+      uint64_t starts = tok0 & ~(tok0 << 1);
+      const int k = bits(starts);
+      // Past the last token the top bit of the piece stands in as a start: its slot gets a
+      // value that is not used.
+      const uint64_t last = uint64_t{1} << (len - 1);
+      for (int j = 0; j < 5; ++j, starts &= starts - 1) {
+        const int s = __builtin_ctzll(starts | last);
+        const int n = __builtin_ctzll(~(dg0 >> s));  // 0 to 8 digits; 0 for the bare line end
+        const auto v = static_cast<int64_t>(digits8(w + s, n + (n == 0)));
+        t[j] = v & -static_cast<int64_t>(n != 0);
+      }
+      return k;
+    }
+    if (m.zero & valid) {
+      len = static_cast<size_t>(__builtin_ctzll(m.zero & valid));
       valid = (uint64_t{1} << len) - 1;
     }
-    dg &= valid;
-    const uint64_t tok = ~sp & valid;
+    const uint64_t dg = m.digit & valid;
+    const uint64_t tok = ~m.space & valid;
     uint64_t starts = tok & ~(tok << 1);
     const int k = bits(starts);
     for (int j = 0; j < 5 && starts; ++j, starts &= starts - 1) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 // Cuts a piece into tokens at spaces, as partline::for_each_token does, and gives the first five
-// their values as partline::token_value does; returns the number of tokens. The piece ends at
-// its first zero byte, if any: len is lowered to it. partline::LineReader::kPadding readable bytes
-// must follow the piece (as next_raw gives it).
+// their values as partline::token_value does (entries past the last token are left unspecified);
+// returns the number of tokens. The piece ends at its first zero byte, if any: len is lowered to
+// it. partline::LineReader::kPadding readable bytes must follow the piece (as next_raw gives it).
 int piece_tokens(const char *data, size_t &len, int64_t t[5]);

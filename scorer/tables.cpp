@@ -196,24 +196,30 @@ void read_depfile(ComponentData *cd) {
   while (in.next_raw(data, len)) {
     const int k = piece_tokens(data, len, t);
     const long line = in.line();
-    if (k < 2) {
+    if (k < 2 || k > 5) {
+      if (k > 5) bad_input(file, line, std::to_string(k - 3) + " components, at most 2 allowed");
       if (!blank(std::string_view(data, len))) {
         std::fprintf(stderr, "warning: %s: line %ld has fewer than two tokens; skipped\n",
                      file.c_str(), line);
       }
       continue;
     }
-    if (k > 5) bad_input(file, line, std::to_string(k - 3) + " components, at most 2 allowed");
-    if (!valid_concept(t[0])) bad_input(file, line, concept_range(t[0], "concept index"));
-    const int c = static_cast<int>(t[0]);
-    if (!valid_derivation(cd, c, t[1])) bad_input(file, line, derivation_range(cd, c, t[1]));
-    for (int s = 1; s <= k - 3; ++s) {
-      if (!valid_concept(t[s + 1])) bad_input(file, line, concept_range(t[s + 1], "component"));
+    // The common line takes no branch on its number of components: an absent component is
+    // checked as 0 and keeps what its entry holds.
+    const int n = k - 3;
+    const int64_t first = n >= 1 ? t[2] : 0, second = n >= 2 ? t[3] : 0;
+    if (!valid_concept(t[0]) || !valid_derivation(cd, static_cast<int>(t[0]), t[1]) ||
+        !valid_concept(first) || !valid_concept(second)) {
+      if (!valid_concept(t[0])) bad_input(file, line, concept_range(t[0], "concept index"));
+      const int c = static_cast<int>(t[0]);
+      if (!valid_derivation(cd, c, t[1])) bad_input(file, line, derivation_range(cd, c, t[1]));
+      bad_input(file, line, concept_range(valid_concept(first) ? second : first, "component"));
     }
-    const size_t at = cd->off[c] + static_cast<size_t>(t[1]);
-    cd->ncomp_arena[at] = k - 3;
-    if (k - 3 >= 1) cd->comp1_arena[at] = static_cast<int>(t[2]);
-    if (k - 3 >= 2) cd->comp2_arena[at] = static_cast<int>(t[3]);
+    const size_t at = cd->off[t[0]] + static_cast<size_t>(t[1]);
+    cd->ncomp_arena[at] = n;
+    int &comp1 = cd->comp1_arena[at], &comp2 = cd->comp2_arena[at];
+    comp1 = n >= 1 ? static_cast<int>(first) : comp1;
+    comp2 = n >= 2 ? static_cast<int>(second) : comp2;
   }
   fail_if_unreadable(fp, "couldn't read depfile\n");
   std::fclose(fp);

@@ -100,6 +100,14 @@ TEST(DepfileTokens, SameAsLineReader) {
       std::string("-").append(63, '3'),
       std::string("4 ").append(61, '5') + "\n",
       "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29\n",
+      // Pieces of digits and spaces only: runs of 8 and 9 digits, more than five tokens, the
+      // line end after a digit or alone, no line end at all, and lengths about 32 and 64.
+      "12345678 87654321 0 00000009 \n1 123456789 2\n",
+      "1 2 3 4 5 6 7 \n1 2 3 4 5 6\n 9\n \n  7  8  \n",
+      "779999 7 779999 779999 \n5 0\n6 1 2",
+      std::string(30, '1') + " \n" + std::string(31, '2') + " \n" + "3 " + std::string(30, '4'),
+      std::string("5 ").append(29, ' ') + "6\n" + std::string(60, ' ') + "12\n",
+      std::string(56, ' ') + "12345678\n" + std::string(55, ' ') + "12345678\n",
   };
   for (const std::string &text : texts) expect_same(text, '"' + text.substr(0, 60) + '"');
 }
