@@ -192,7 +192,7 @@ void read_depfile(ComponentData *cd) {
   partline::LineReader in(fp, file);
   const char *data;
   size_t len;
-  int64_t t[5];
+  int64_t t[5] = {};  // read below also past a line's last token, then masked off
   while (in.next_raw(data, len)) {
     const int k = piece_tokens(data, len, t);
     const long line = in.line();
@@ -205,9 +205,11 @@ void read_depfile(ComponentData *cd) {
       continue;
     }
     // The common line takes no branch on its number of components: an absent component is
-    // checked as 0 and keeps what its entry holds.
+    // checked as 0 and keeps what its entry holds. give1 and give2 are all ones where the line
+    // gives the component.
     const int n = k - 3;
-    const int64_t first = n >= 1 ? t[2] : 0, second = n >= 2 ? t[3] : 0;
+    const int64_t give1 = -int64_t{n >= 1}, give2 = -int64_t{n >= 2};
+    const int64_t first = t[2] & give1, second = t[3] & give2;
     if (!valid_concept(t[0]) || !valid_derivation(cd, static_cast<int>(t[0]), t[1]) ||
         !valid_concept(first) || !valid_concept(second)) {
       if (!valid_concept(t[0])) bad_input(file, line, concept_range(t[0], "concept index"));
@@ -218,8 +220,8 @@ void read_depfile(ComponentData *cd) {
     const size_t at = cd->off[t[0]] + static_cast<size_t>(t[1]);
     cd->ncomp_arena[at] = n;
     int &comp1 = cd->comp1_arena[at], &comp2 = cd->comp2_arena[at];
-    comp1 = n >= 1 ? static_cast<int>(first) : comp1;
-    comp2 = n >= 2 ? static_cast<int>(second) : comp2;
+    comp1 = static_cast<int>(first | (comp1 & ~give1));
+    comp2 = static_cast<int>(second | (comp2 & ~give2));
   }
   fail_if_unreadable(fp, "couldn't read depfile\n");
   std::fclose(fp);
