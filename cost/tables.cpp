@@ -36,33 +36,33 @@ void readcompex(FILE *fp, CostData *data) {
   }
 }
 
+namespace {
+
+// Opens a table file, reads it with read, and ends the run with the message when the file cannot
+// be opened or read (a read error, from a directory say, must not pass for a short file).
+template <class Read>
+void read_table(const char *name, const char *message, Read read) {
+  FILE *fp = std::fopen(name, "r");
+  if (!fp) {
+    std::fputs(message, stderr);
+    std::exit(1);
+  }
+  read(fp);
+  if (std::ferror(fp)) {
+    std::fputs(message, stderr);
+    std::exit(1);
+  }
+  std::fclose(fp);
+}
+
+}  // namespace
+
 int32_t readcomponentdata(CostData *data) {
   try {
-    FILE *needfp = std::fopen(ps.needfile, "r");
-    if (!needfp) {
-      std::fputs("couldn't read needprobs\n", stderr);
-      std::exit(1);
-    }
-    readneed(needfp, data);
-    // A read error (a directory, say) must not pass for an empty or short file.
-    if (std::ferror(needfp)) {
-      std::fputs("couldn't read needprobs\n", stderr);
-      std::exit(1);
-    }
-    std::fclose(needfp);
+    read_table(ps.needfile, "couldn't read needprobs\n", [&](FILE *fp) { readneed(fp, data); });
     data->nhalf = ps.nhalf;
-
-    FILE *compexfp = std::fopen(ps.compexfile, "r");
-    if (!compexfp) {
-      std::fputs("couldn't read compexfile\n", stderr);
-      std::exit(1);
-    }
-    readcompex(compexfp, data);
-    if (std::ferror(compexfp)) {
-      std::fputs("couldn't read compexfile\n", stderr);
-      std::exit(1);
-    }
-    std::fclose(compexfp);
+    read_table(ps.compexfile, "couldn't read compexfile\n",
+               [&](FILE *fp) { readcompex(fp, data); });
   } catch (const std::bad_alloc &) {
     std::fputs("ERROR: malloc failed", stderr);
     std::exit(1);
