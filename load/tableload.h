@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -93,6 +94,28 @@ class ChunkedFile {
   Cut cut_;
   size_t chunk_;
   size_t count_;
+};
+
+// Buffers handed back after use and given out again, so that the chunks of a run do not each
+// take fresh memory from the system (and have it zeroed) again.
+template <class T>
+class Recycler {
+ public:
+  T get() {
+    std::lock_guard<std::mutex> lk(m_);
+    if (free_.empty()) return T();
+    T t = std::move(free_.back());
+    free_.pop_back();
+    return t;
+  }
+  void put(T &&t) {
+    std::lock_guard<std::mutex> lk(m_);
+    free_.push_back(std::move(t));
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<T> free_;
 };
 
 // One step of a loading run, in chunks.

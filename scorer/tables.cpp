@@ -427,8 +427,13 @@ class GroupJob {
   }
 
  private:
+  // Room for numbers, left uninitialized: only what is written takes memory.
+  struct Room {
+    std::unique_ptr<int[]> p;
+    size_t size = 0;
+  };
   struct Chunk {
-    std::unique_ptr<int[]> numbers;
+    Room numbers;
     size_t n = 0;
     bool unreadable = false;
     End end;
@@ -446,9 +451,10 @@ class GroupJob {
     // A number takes at least two characters but the last, so this many always leave room:
     // take stops short of it only at the end of the chunk.
     const size_t room = len / 2 + 2;
-    c.numbers.reset(new int[room]);
+    c.numbers = spare_.get();
+    if (c.numbers.size < room) c.numbers = {std::unique_ptr<int[]>(new int[room]), room};
     NumberScanner in(buf.data(), len);
-    c.n = in.take(c.numbers.get(), room);
+    c.n = in.take(c.numbers.p.get(), room);
     c.end = {in.status(), in.stopped(), start + in.stop_offset(), in.stop_text()};
   }
 
@@ -459,7 +465,9 @@ class GroupJob {
       return Job::kFail;
     }
     Bad bad;
-    if (!groups_.feed(c.numbers.get(), c.n, bad)) {
+    const bool good = groups_.feed(c.numbers.p.get(), c.n, bad);
+    spare_.put(std::move(c.numbers));
+    if (!good) {
       bad_group(f_.in, f_.fp, bad, report_);
       return Job::kFail;
     }
@@ -477,6 +485,7 @@ class GroupJob {
   bool warn_stop_;
   Report &report_;
   std::vector<Chunk> chunks_;
+  tableload::Recycler<Room> spare_;
   End end_;
 };
 
@@ -529,6 +538,8 @@ class DepJob {
       c.unreadable = true;
       return;
     }
+    c.pieces = spare_.get();
+    c.pieces.clear();
     c.pieces.reserve(len / 8 + 1);
     // The pieces as partline::LineReader cuts them: the chunk begins a line.
     const char *p = buf.data();
@@ -598,6 +609,7 @@ class DepJob {
       if (!dep_piece(cd_, p.k, t, p.flags & kBlank, label_, line, report_)) return Job::kFail;
     }
     lines_ += c.lines;
+    spare_.put(std::move(c.pieces));
     return Job::kMore;
   }
 
@@ -607,6 +619,7 @@ class DepJob {
   ComponentData *cd_;
   Report &report_;
   std::vector<Chunk> chunks_;
+  tableload::Recycler<std::vector<Piece>> spare_;
   long lines_ = 0;  // lines of the chunks committed
   bool warned_ = false;
 };
@@ -632,7 +645,7 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
   tableload::AllocationsThrow throws;
   std::vector<Report> reports(kSteps);
   tableload::Engine engine(reports);
-  const size_t window = 2 * static_cast<size_t>(threads);
+  const size_t window = std::max<size_t>(4, static_cast<size_t>(threads));
   auto rep = [&](Step s) -> Report & { return reports[s]; };
 
   // The groups jobs live here, for the whole run.
