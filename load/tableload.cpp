@@ -37,6 +37,11 @@ bool number_token(std::string_view t) {
   return i == n;
 }
 
+std::string token_warning(std::string_view token, int64_t value) {
+  return "token " + quoted(token) + " is not a number, read as " + std::to_string(value) +
+         "; later such tokens are not reported";
+}
+
 std::string quoted(std::string_view text) {
   std::string s = "\"";
   for (char c : text) {

@@ -20,6 +20,9 @@ namespace tableload {
 // line end) counts as one.
 bool number_token(std::string_view token);
 
+// The warning for the first token of a line-oriented table that is not a number, read as value.
+std::string token_warning(std::string_view token, int64_t value);
+
 // Input quoted for a message: printable characters as they are, others as \xNN.
 std::string quoted(std::string_view text);
 

@@ -298,8 +298,7 @@ const char *const kLongLine = "longer than 799 characters; read in pieces";
 // The warning for the first depfile token of a file that is not a number.
 std::string bad_token(const char *data, const TokenSpan &bad) {
   const std::string_view token(data + bad.at, bad.len);
-  return "token " + tableload::quoted(token) + " is not a number, read as " +
-         std::to_string(partline::token_value(token)) + "; later such tokens are not reported";
+  return tableload::token_warning(token, partline::token_value(token));
 }
 
 // One piece of the depfile with k tokens, the first four of value t: stored, skipped with a
