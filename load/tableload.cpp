@@ -38,6 +38,7 @@ bool number_token(std::string_view t) {
 }
 
 std::string token_warning(std::string_view token, int64_t value) {
+  while (!token.empty() && c_space(token.back())) token.remove_suffix(1);  // the line end
   return "token " + quoted(token) + " is not a number, read as " + std::to_string(value) +
          "; later such tokens are not reported";
 }
