@@ -81,7 +81,7 @@ TEST(Plugin, RowVectorXWarns) {
   struct Case {
     std::size_t m, n;
     bool warns;
-  } cases[] = {{1, 2, true}, {1, 5, true}, {1, 1, false}, {1, 0, false},
+  } cases[] = {{1, 2, true},  {1, 5, true},  {1, 1, false}, {1, 0, false},
                {0, 3, false}, {2, 3, false}, {3, 1, false}};
   for (const auto &c : cases) {
     Session s;
