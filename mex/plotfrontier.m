@@ -128,7 +128,8 @@ hf = plot(ax, [fx; NaN], [fy; NaN], '-o', 'LineWidth', 3, 'MarkerSize', 7, ...
           'Color', frontcolour, 'MarkerFaceColor', frontcolour);
 
 % Few frontier points are labelled with their line numbers.
-if numel(frontier) <= 25 && ~isempty(x)
+labelled = numel(frontier) <= 25 && ~isempty(x);
+if labelled
   span = [max(x) - min(x), max(y) - min(y)];
   span(span == 0) = 1;
   lineof = frontier(order);
@@ -160,8 +161,11 @@ if ~isempty(left)
   heading = sprintf('%s; left out: %s', heading, strjoin(left, ', '));
 end
 title(ax, heading, 'FontSize', 12, 'Interpreter', 'none');
-legend([hp hf], {'Partitions', 'Frontier (non-dominated), by line number'}, ...
-       'Location', 'northeast');
+frontlabel = 'Frontier (non-dominated)';
+if labelled && ~isempty(fx)
+  frontlabel = [frontlabel ', by line number'];
+end
+legend([hp hf], {'Partitions', frontlabel}, 'Location', 'northeast');
 
 print(fig, pngfile, '-dpng', '-r100');
 end
