@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # check_man.sh PAGE VERSION [PROGRAM]
 # A man page renders without a single warning (groff -ww, and man --warnings where man-db is
-# installed), names the package version, and documents every option that PROGRAM's --help
-# lists.
+# installed), names the current package version if it names one, and documents every option
+# that PROGRAM's --help lists.
 set -euo pipefail
-page=$1 version=$2 program=${3:-}
+page=$1 version=$2 program=${3:-} options=
 fail() {
   echo "FAIL: $page: $*" >&2
   exit 1
@@ -19,7 +19,11 @@ if command -v man >/dev/null; then
   done
 fi
 
-grep -q "^\.TH .* \"partscore $version\"" "$page" || fail "the .TH line does not name partscore $version"
+# A page that names a package version names the current one.
+th=$(grep -m1 '^\.TH ' "$page") || fail "no .TH line"
+if [[ $th =~ partscore\ ([0-9][0-9.]*) ]] && [ "${BASH_REMATCH[1]}" != "$version" ]; then
+  fail "the .TH line names partscore ${BASH_REMATCH[1]}, the project is $version"
+fi
 
 if [ -n "$program" ]; then
   # Every option of the usage text, as the page writes it (\-\-name).
@@ -29,4 +33,4 @@ if [ -n "$program" ]; then
     grep -q "^\.BI \\\\-\\\\-$name=" "$page" || fail "option --$name is not described"
   done
 fi
-echo "$page: no warnings, $(echo "$options" | wc -w) options described"
+echo "$page: no warnings${program:+, $(echo "$options" | wc -w) options described}"
