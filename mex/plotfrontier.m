@@ -1,12 +1,12 @@
 function [frontier, listfile] = plotfrontier(complexityfile, costfile, pngfile)
 %PLOTFRONTIER Draw scored partitions on the complexity-cost plane and mark their frontier.
-%   FRONTIER = PLOTFRONTIER(COMPLEXITYFILE, COSTFILE, PNGFILE) reads a result file of
+%   [FRONTIER, LISTFILE] = PLOTFRONTIER(COMPLEXITYFILE, COSTFILE, PNGFILE) reads a result file of
 %   scorecomplexity and one of scorecost, both written for the same partition file, and
 %   draws every partition as a point: its lowest total complexity across, its cost in bits
 %   up. The partitions that no other partition beats on both scores (lower is better on
 %   each) are the frontier: they are highlighted and joined from the lowest complexity to
-%   the highest. Partitions without a complete derivation (complexity 999999) are left out
-%   of the picture and counted in its title. Partitions with the same two scores do not
+%   the highest. Partitions without a complete derivation (complexity 999999), and any
+%   whose cost is not a finite number, are left out of the picture and counted in its title. Partitions with the same two scores do not
 %   beat each other, so all of them are on the frontier or none is.
 %
 %   The picture is written to PNGFILE (800 by 550 pixels). Beside it, under the name of
