@@ -133,13 +133,16 @@ if labelled
   span = [max(x) - min(x), max(y) - min(y)];
   span(span == 0) = 1;
   lineof = frontier(order);
+  % Below and left of a frontier point nothing can lie (it would beat the point), so the
+  % labels go there.
   for k = 1:numel(fx)
-    text(fx(k) + 0.012 * span(1), fy(k) + 0.03 * span(2), sprintf('%d', lineof(k)), ...
-         'Parent', ax, 'FontSize', 9, 'Color', frontcolour);
+    text(fx(k) - 0.008 * span(1), fy(k) - 0.035 * span(2), sprintf('%d', lineof(k)), ...
+         'Parent', ax, 'FontSize', 9, 'Color', frontcolour, 'HorizontalAlignment', 'right');
   end
 end
 
-set(ax, 'XGrid', 'on', 'YGrid', 'on', 'GridLineStyle', ':', 'GridColor', [0.6 0.6 0.6], 'Box', 'on');
+set(ax, 'XGrid', 'on', 'YGrid', 'on', 'GridLineStyle', ':', 'GridColor', [0.6 0.6 0.6], ...
+    'Box', 'on');
 if ~isempty(x)
   span = [max(x) - min(x), max(y) - min(y)];
   span(span == 0) = 1;
