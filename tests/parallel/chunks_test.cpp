@@ -134,6 +134,9 @@ TEST(Translate, MessagesNameTheLinesOfTheWholeFile) {
       {"warning: partfile /tmp/partscore-chunk.abc/part: line 7 is longer than 799 characters; "
        "read in pieces\n",
        "warning: partfile in.txt: line 107 is longer than 799 characters; read in pieces\n"},
+      {"partfile /tmp/partscore-chunk.abc/part line 7: longer than 799 characters; read in "
+       "pieces\n",
+       "partfile in.txt line 107: longer than 799 characters; read in pieces\n"},
       {"partitions line 2: category 9 has no compex line; counted as empty\n",
        "partitions line 102: category 9 has no compex line; counted as empty\n"},
       {"warning: partitions: line 1 is longer than 799 characters; read in pieces\n",

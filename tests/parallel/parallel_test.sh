@@ -111,7 +111,7 @@ case $case in
       [ "$file" = cont_a.txt ] || same "world/$name.single.err" "world/$name.err"
     done
     # The stop line, the long line and the bad lines were all in the way.
-    grep -q 'line 154 is longer' world/mixed-1k.err || fail "no message of the long line"
+    grep -q 'line 154.*longer than 799' world/mixed-1k.err || fail "no message of the long line"
     no_leftovers
     ;;
 
