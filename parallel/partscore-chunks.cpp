@@ -4,9 +4,9 @@
 //       cuts PARTFILE where the programs stop reading and splits what they read into the chunk
 //       files DIR/part.<k> of about SIZE bytes at line ends; DIR/manifest lists them; prints
 //       the number of chunks and the size of the largest
-//   partscore-chunks pending DIR
-//       writes DIR/list, the chunks without results (in the order GNU parallel numbers its
-//       jobs), and prints their number
+//   partscore-chunks pending DIR MAX
+//       writes DIR/list, the first MAX chunks without results (in the order GNU parallel numbers
+//       its jobs), and prints their number
 //   partscore-chunks harvest DIR NAME JOBLOG|- report|quiet
 //       takes the results of the finished jobs of DIR/joblog.run (DIR/out.<n>) as the results
 //       of their chunks (DIR/done.<k>), appends the jobs to JOBLOG with their chunk numbers and
@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -139,11 +140,11 @@ int split_file(const char *partfile, const std::string &dir, const char *size_te
   return 0;
 }
 
-int pending(const std::string &dir) {
+int pending(const std::string &dir, long max) {
   const auto manifest = read_manifest(dir);
   std::ofstream list(dir + "/list");
   long n = 0;
-  for (size_t k = 1; k <= manifest.size(); ++k) {
+  for (size_t k = 1; k <= manifest.size() && n < max; ++k) {
     if (exists(file(dir, "done", static_cast<long>(k)))) continue;
     if (!exists(file(dir, "part", static_cast<long>(k)))) {
       std::fprintf(stderr, "%s: chunk %zu is missing from %s\n", kProg, k, dir.c_str());
@@ -267,14 +268,14 @@ int join(const std::string &dir, const char *name, const char *outfile) {
 int main(int argc, char **argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "split" && argc == 5) return split_file(argv[2], argv[3], argv[4]);
-  if (mode == "pending" && argc == 3) return pending(argv[2]);
+  if (mode == "pending" && argc == 4) return pending(argv[2], std::atol(argv[3]));
   if (mode == "harvest" && argc == 6) {
     return harvest(argv[2], argv[3], argv[4], std::string(argv[5]) == "report");
   }
   if (mode == "join" && argc == 5) return join(argv[2], argv[3], argv[4]);
   std::fprintf(stderr,
                "usage: partscore-chunks split PARTFILE DIR SIZE\n"
-               "       partscore-chunks pending DIR\n"
+               "       partscore-chunks pending DIR MAX\n"
                "       partscore-chunks harvest DIR NAME JOBLOG|- report|quiet\n"
                "       partscore-chunks join DIR NAME OUTFILE\n");
   return 2;

@@ -43,7 +43,8 @@ seconds() { # seconds <command...>: runs it, prints its wall time
   end=$(date +%s%N)
   echo $(((end - start) / 1000000))
 }
-fmt() { printf '%d.%02d' $(($1 / 1000)) $(($1 % 1000 / 10)); }
+fmt() { awk -v ms="$1" 'BEGIN { printf "%.2f", ms / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 for program in scorecomplexity scorecost; do
   case $program in
@@ -53,20 +54,22 @@ for program in scorecomplexity scorecost; do
   single=$(seconds "${run[@]}" --partfile=partitions.txt --outfile=single.out 2>/dev/null)
   echo
   echo "$program: single run $(fmt "$single") s"
-  printf '  %-7s %7s | %-28s | %-24s\n' chunk chunks "local host, 1 at a time" "local + 2 ssh hosts"
+  printf '  %-6s %6s | %-28s | %-22s | %-22s\n' chunk chunks "local host, 1 at a time" \
+    "local host, $(nproc) at a time" "local + 2 ssh hosts"
   for chunk in $chunks; do
-    rm -rf parallel.out*
     local=$(seconds "$pp" --chunk "$chunk" --joblog local.log --partfile partitions.txt \
       --outfile local.out -- "${run[@]}" 2>/dev/null)
     cmp -s local.out single.out || { echo "$program, chunk $chunk: local result differs" >&2; exit 1; }
     n=$(($(wc -l <local.log) - 1))
+    all=$(seconds "$pp" --jobs-per-host "$(nproc)" --chunk "$chunk" --partfile partitions.txt \
+      --outfile all.out -- "${run[@]}" 2>/dev/null)
+    cmp -s all.out single.out || { echo "$program, chunk $chunk: result differs" >&2; exit 1; }
     hosts="ssh -F $SSH_CONFIG h1,ssh -F $SSH_CONFIG h2,:"
     three=$(seconds "$pp" -S "$hosts" --chunk "$chunk" --partfile partitions.txt \
       --outfile three.out -- "${run[@]}" 2>/dev/null)
     cmp -s three.out single.out || { echo "$program, chunk $chunk: ssh result differs" >&2; exit 1; }
-    overhead=$(((local - single) / n))
-    printf '  %-7s %7d | %7s s, %6s s per chunk | %7s s, %4s x the single\n' "$chunk" "$n" \
-      "$(fmt "$local")" "$(fmt "$overhead")" "$(fmt "$three")" \
-      "$(awk -v a="$single" -v b="$three" 'BEGIN { printf "%.2f", a / b }')"
+    printf '  %-6s %6d | %7s s, %6s s per chunk | %7s s, %5s x single | %7s s, %5s x single\n' \
+      "$chunk" "$n" "$(fmt "$local")" "$(fmt $(((local - single) / n)))" "$(fmt "$all")" \
+      "$(ratio "$single" "$all")" "$(fmt "$three")" "$(ratio "$single" "$three")"
   done
 done

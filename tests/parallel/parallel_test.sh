@@ -218,6 +218,20 @@ EOF
       world/killed.log)
     [ -z "$twice" ] || fail "chunks scored twice: $twice"
     echo "chunks finished before the kill: $done_before of $total"
+    # Stopped by SIGTERM without a job log: no result file, no work folder left beside it.
+    (cd world && exec "$pp" -S "$hosts" --chunk 300 --partfile mixed.txt --outfile term.out \
+      -- $(options complexity) 2>term.err) &
+    runner=$!
+    for _ in $(seq 1 600); do
+      ls world/term.out.chunks.*/joblog.run >/dev/null 2>&1 && break
+      sleep 0.05
+    done
+    sleep 0.5
+    kill -TERM "$runner"
+    status=0
+    wait "$runner" || status=$?
+    [ $status = 143 ] || fail "status $status after SIGTERM"
+    [ ! -e world/term.out ] || fail "a stopped run wrote its result file"
     no_leftovers
     ;;
 
