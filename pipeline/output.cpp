@@ -38,18 +38,23 @@ void cut_back(int fd, int64_t length) {
 
 }  // namespace
 
-bool write_all(int fd, std::string_view text) {
-  const char *p = text.data();
-  size_t n = text.size();
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
+namespace {
+
+// Writes text to fd until it fails; returns the bytes written.
+size_t write_some(int fd, std::string_view text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
   }
-  return true;
+  return done;
 }
+
+}  // namespace
+
+bool write_all(int fd, std::string_view text) { return write_some(fd, text) == text.size(); }
 
 namespace {
 
@@ -97,13 +102,13 @@ bool ResultFile::write(std::string_view text) {
     end_state.writing.store(false);
     for (;;) pause();  // the malloc handler ends the process
   }
-  const bool ok = write_all(fd_, text);
-  if (ok) {
-    written_ += text.size();
-    end_state.whole.store(base_ + static_cast<int64_t>(written_));
-  } else if (regular_) {
-    cut_back(fd_, base_ + static_cast<int64_t>(written_));
-  }
+  const size_t done = write_some(fd_, text);
+  const bool ok = done == text.size();
+  // The whole lines among the bytes written stay; a line cut by the failure goes.
+  const size_t keep = ok ? done : text.substr(0, done).rfind('\n') + 1;  // npos + 1 is 0
+  written_ += keep;
+  end_state.whole.store(base_ + static_cast<int64_t>(written_));
+  if (!ok && regular_) cut_back(fd_, base_ + static_cast<int64_t>(written_));
   end_state.writing.store(false);
   return ok;
 }

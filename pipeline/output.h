@@ -39,9 +39,8 @@ bool write_all(int fd, std::string_view text);
 // Tells the malloc handler that a progress line is on standard error (it clears it first).
 void set_progress_shown(bool shown);
 
-// The result file of a run: whole lines written with write(2). A write that fails part-way is
-// undone: the file is cut back to the end of the last whole line written before it. Only one
-// thread writes.
+// The result file of a run: whole lines written with write(2). After a write that fails
+// part-way the file is cut back to the end of its last whole line. Only one thread writes.
 class ResultFile {
  public:
   // fd stays the caller's; the file is written from its current offset on.
@@ -50,8 +49,8 @@ class ResultFile {
   ResultFile(const ResultFile &) = delete;
   ResultFile &operator=(const ResultFile &) = delete;
 
-  // Writes text, which ends with a line end. Returns false when it could not be written whole;
-  // the file then holds what it held before the call.
+  // Writes text, whole lines. Returns false when it could not be written whole; the file then
+  // ends with the last line that was written whole.
   bool write(std::string_view text);
 
   // Bytes written so far.
