@@ -184,7 +184,12 @@ void Engine::run(int threads, size_t window) {
     cv.notify_all();
   };
   auto out_of_memory = [&](size_t j) {
-    reports_[static_cast<size_t>(jobs_[j].step)].fail("ERROR: malloc failed");
+    try {
+      reports_[static_cast<size_t>(jobs_[j].step)].fail("ERROR: malloc failed");
+    } catch (const std::bad_alloc &) {  // not even the memory for the message: at once
+      if (write(2, "ERROR: malloc failed", 20) < 0) _exit(1);
+      _exit(1);
+    }
   };
   auto prerequisites = [&](size_t j) {
     for (int a : jobs_[j].after) {

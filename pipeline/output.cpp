@@ -54,7 +54,9 @@ size_t write_some(int fd, std::string_view text) {
 
 }  // namespace
 
-bool write_all(int fd, std::string_view text) { return write_some(fd, text) == text.size(); }
+bool write_all(int fd, std::string_view text) {
+  return write_some(fd, text) == text.size();
+}
 
 namespace {
 
@@ -65,7 +67,9 @@ void handler() {
 
 }  // namespace
 
-void install_malloc_handler() { std::set_new_handler(handler); }
+void install_malloc_handler() {
+  std::set_new_handler(handler);
+}
 
 void malloc_failed() {
   end_state.ending.store(true);
@@ -77,10 +81,16 @@ void malloc_failed() {
   _exit(1);
 }
 
-SoftAllocations::SoftAllocations() : was_(soft_allocations) { soft_allocations = true; }
-SoftAllocations::~SoftAllocations() { soft_allocations = was_; }
+SoftAllocations::SoftAllocations() : was_(soft_allocations) {
+  soft_allocations = true;
+}
+SoftAllocations::~SoftAllocations() {
+  soft_allocations = was_;
+}
 
-void set_progress_shown(bool shown) { end_state.progress.store(shown); }
+void set_progress_shown(bool shown) {
+  end_state.progress.store(shown);
+}
 
 ResultFile::ResultFile(int fd) : fd_(fd) {
   struct stat st;
@@ -94,7 +104,9 @@ ResultFile::ResultFile(int fd) : fd_(fd) {
   end_state.fd.store(fd);
 }
 
-ResultFile::~ResultFile() { end_state.fd.store(-1); }
+ResultFile::~ResultFile() {
+  end_state.fd.store(-1);
+}
 
 bool ResultFile::write(std::string_view text) {
   end_state.writing.store(true);

@@ -44,7 +44,9 @@ Progress::Progress(std::string program, uint64_t size, bool show)
   enabled_ = show && isatty(2) && !(env && std::strcmp(env, "0") == 0);
 }
 
-Progress::~Progress() { clear(); }
+Progress::~Progress() {
+  clear();
+}
 
 void Progress::clear() {
   if (!drawn_) return;

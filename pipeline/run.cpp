@@ -214,7 +214,7 @@ class Engine {
   std::vector<std::thread> workers_;
   std::thread reader_thread_;
   std::atomic<int64_t> line_nanos_{kFirstLineNanos};  // estimated scoring time of a line
-  std::atomic<int> active_{0};                         // workers with their worker object
+  std::atomic<int> active_{0};                        // workers with their worker object
 
   std::mutex m_;
   std::condition_variable work_cv_, read_cv_, write_cv_;
@@ -446,8 +446,7 @@ int run(const char *program, const char *partfile, const char *outfile, const Sc
   }
   const bool to_stdout = std::strcmp(outfile, "-") == 0;
   std::fflush(stdout);
-  const int outfd =
-      to_stdout ? 1 : open(outfile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int outfd = to_stdout ? 1 : open(outfile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (outfd < 0) {
     std::fputs("couldn't read output file\n", stderr);
     return 1;
@@ -456,8 +455,8 @@ int run(const char *program, const char *partfile, const char *outfile, const Sc
   {
     ResultFile out(outfd);
     Progress progress(program, S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0);
-    ending = score_lines(partfp, std::string("partfile ") + partfile, out, progress, nthreads,
-                         make);
+    ending =
+        score_lines(partfp, std::string("partfile ") + partfile, out, progress, nthreads, make);
     progress.finish(ending == Ending::kComplete);
   }
   if (!to_stdout && close(outfd) != 0 && ending == Ending::kComplete) {

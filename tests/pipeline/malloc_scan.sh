@@ -13,16 +13,17 @@ rm -rf "$work" && mkdir -p "$work" && cp -r "$example"/. "$work" && cd "$work" |
 
 failures=0 failed=0 passed=0
 limits="$(seq 1500 1500 60000) $(seq 80000 20000 400000)"
-for threads in 1 2 default; do
+for threads in 1 2 4; do
   for kb in $limits; do
     rm -f "$result"
-    if [ $threads = default ]; then unset PARTSCORE_THREADS; else export PARTSCORE_THREADS=$threads; fi
+    export PARTSCORE_THREADS=$threads
+    # Below some limit the program itself does not fit: it cannot even refuse a bad
+    # PARTSCORE_THREADS, the first thing it does.
+    (ulimit -v "$kb" && PARTSCORE_THREADS=x exec "$exe") >/dev/null 2>&1
+    [ $? = 1 ] || continue
     (ulimit -v "$kb" && exec "$exe" "@$opts") >stdout.txt 2>stderr.txt
     status=$?
     err=$(cat stderr.txt)
-    case $err in
-      *"error while loading shared libraries"*) continue ;;  # the program itself did not fit
-    esac
     if [ $status = 0 ] && cmp -s "$result" reference.out; then
       passed=$((passed + 1))
     elif [ $status = 1 ] && { [[ $err == *"ERROR: malloc failed" ]] || [[ $err == *"couldn't "* ]]; }; then

@@ -2,8 +2,8 @@
 // program's worker: results, messages, their order, pipes, slow lines and failed writes.
 #include "run.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -36,8 +36,8 @@ struct FakeScorer final : pipeline::LineScorer {
       if (v == 7) std::this_thread::sleep_for(200us);
       sum += v;
     }
-    out += std::to_string(line) + " " + std::to_string(sum) + " " +
-           std::to_string(values.size()) + "\n";
+    out += std::to_string(line) + " " + std::to_string(sum) + " " + std::to_string(values.size()) +
+           "\n";
   }
   std::string label;
   static inline std::function<void(int64_t)> on_value;
@@ -131,9 +131,7 @@ bool await(int fd, std::string &got, const std::string &text) {
 }
 
 struct Pipe {
-  Pipe() {
-    EXPECT_EQ(pipe(fd), 0);
-  }
+  Pipe() { EXPECT_EQ(pipe(fd), 0); }
   ~Pipe() {
     for (int f : fd)
       if (f >= 0) close(f);
@@ -159,8 +157,8 @@ TEST(Run, APipeGetsEachResultAsSoonAsItsLineHasArrived) {
   for (int line = 1; line <= 5; ++line) {
     const std::string text = std::to_string(line * 10) + "\n";
     ASSERT_EQ(write(in.fd[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    EXPECT_TRUE(await(out.fd[0], got, std::to_string(line) + " " + std::to_string(line * 10) +
-                                          " 1\n"))
+    EXPECT_TRUE(
+        await(out.fd[0], got, std::to_string(line) + " " + std::to_string(line * 10) + " 1\n"))
         << "line " << line << " waited; results so far: " << got;
   }
   in.close_write();
@@ -182,8 +180,7 @@ TEST(Run, ASlowLineDoesNotHoldBackTheResultsBeforeIt) {
   std::thread run([&] {
     pipeline::ResultFile file(out.fd[1]);
     pipeline::Progress progress("test", 0, false);
-    EXPECT_EQ(pipeline::score_lines(in.fp, "parts", file, progress, 3, fake()),
-              Ending::kComplete);
+    EXPECT_EQ(pipeline::score_lines(in.fp, "parts", file, progress, 3, fake()), Ending::kComplete);
   });
   seen = await(out.fd[0], got, "1 5 1\n");
   EXPECT_TRUE(seen) << "the result of line 1 waited for line 2";
@@ -219,7 +216,7 @@ TEST(ResultFile, AFailedWriteKeepsTheWholeLinesOnly) {
   bool first, second;
   {
     FileSizeLimit limit(16);
-    first = file.write("12 3\n45 6\n");     // 10 bytes
+    first = file.write("12 3\n45 6\n");    // 10 bytes
     second = file.write("78 9\n10 11\n");  // 11 more: the limit falls inside the second line
   }
   EXPECT_TRUE(first);
