@@ -1,5 +1,6 @@
 #include "tableload.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,9 +90,18 @@ void Report::fail(const std::string &file, long line, const std::string &what) {
   fail(file + " line " + std::to_string(line) + ": " + what + "\n");
 }
 
+void Report::out_of_memory() noexcept {
+  failed_ = oom_ = true;
+  if (direct_) {
+    std::fputs("ERROR: malloc failed", stderr);
+    std::exit(1);
+  }
+}
+
 void print_or_exit(const std::vector<Report> &reports) {
   for (const Report &r : reports) {
     std::fputs(r.text().c_str(), stderr);
+    if (r.oom()) std::fputs("ERROR: malloc failed", stderr);
     if (r.failed()) std::exit(1);
   }
 }
@@ -140,14 +150,35 @@ bool ChunkedFile::read(size_t i, std::vector<char> &buf, uint64_t &start, size_t
   len = static_cast<size_t>(end - start);
   if (buf.size() < len + kPadding) buf.resize(len + kPadding);
   for (size_t done = 0; done < len;) {
-    const ssize_t got =
-        pread(fd_, buf.data() + done, len - done, static_cast<off_t>(start + done));
+    const ssize_t got = pread(fd_, buf.data() + done, len - done, static_cast<off_t>(start + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     done += static_cast<size_t>(got);
   }
   std::memset(buf.data() + len, 0, kPadding);
   return true;
+}
+
+OpenedFile::OpenedFile(const char *name) : fp(std::fopen(name, "r")) {
+  struct stat st;
+  if (fp && fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode)) {
+    regular = true;
+    size = static_cast<uint64_t>(st.st_size);
+  }
+}
+
+OpenedFile::~OpenedFile() {
+  if (fp) std::fclose(fp);
+}
+
+Job unopened(int step, Report &report, const char *message) {
+  Job j;
+  j.step = step;
+  j.finish = [&report, message] {
+    report.fail(message);
+    return false;
+  };
+  return j;
 }
 
 int Engine::add(Job job) {
@@ -184,12 +215,7 @@ void Engine::run(int threads, size_t window) {
     cv.notify_all();
   };
   auto out_of_memory = [&](size_t j) {
-    try {
-      reports_[static_cast<size_t>(jobs_[j].step)].fail("ERROR: malloc failed");
-    } catch (const std::bad_alloc &) {  // not even the memory for the message: at once
-      if (write(2, "ERROR: malloc failed", 20) < 0) _exit(1);
-      _exit(1);
-    }
+    reports_[static_cast<size_t>(jobs_[j].step)].out_of_memory();
   };
   auto prerequisites = [&](size_t j) {
     for (int a : jobs_[j].after) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -56,19 +57,71 @@ class Report {
   // The message as it is (it carries its own line end, if any), and the step fails.
   void fail(const std::string &message);
   void fail(const std::string &file, long line, const std::string &what);
+  // The step failed for want of memory: "ERROR: malloc failed" after the messages so far. Takes
+  // no memory itself.
+  void out_of_memory() noexcept;
+
+  // Forgets the messages so far (of a step that is read again).
+  void clear() {
+    failed_ = oom_ = false;
+    text_.clear();
+  }
 
   bool failed() const { return failed_; }
+  bool oom() const { return oom_; }
   const std::string &text() const { return text_; }
 
  private:
   bool direct_;
   bool failed_ = false;
+  bool oom_ = false;
   std::string text_;
 };
 
 // Writes the reports in order, up to and including the first that failed; then, if one failed,
 // exits with status 1.
 void print_or_exit(const std::vector<Report> &reports);
+
+// A table file opened for reading side by side: fp is null when it cannot be opened; only a
+// regular file (of the given size) can be read in chunks.
+struct OpenedFile {
+  explicit OpenedFile(const char *name);
+  ~OpenedFile();
+  OpenedFile(const OpenedFile &) = delete;
+  OpenedFile &operator=(const OpenedFile &) = delete;
+
+  FILE *fp;
+  bool regular = false;
+  uint64_t size = 0;
+};
+
+// Calls f(data, n, line, long_line) for every piece of a chunk that begins a line, cut as
+// partline::LineReader cuts them (pieces of at most max characters, the line end included):
+// line counts from 1 in the chunk, long_line marks the first piece of a line longer than a
+// piece. f returns false to stop. Returns the lines of the chunk.
+template <class F>
+uint32_t for_each_piece(const char *p, size_t len, size_t max, F &&f) {
+  uint32_t lines = 0;
+  size_t pos = 0;
+  bool continued = false, warned = false;
+  while (pos < len) {
+    const char *data = p + pos;
+    size_t n = len - pos < max ? len - pos : max;
+    if (const void *nl = std::memchr(data, '\n', n)) {
+      n = static_cast<size_t>(static_cast<const char *>(nl) - data) + 1;
+    }
+    pos += n;
+    if (!continued) {
+      ++lines;
+      warned = false;
+    }
+    continued = data[n - 1] != '\n' && pos < len;
+    const bool long_line = continued && !warned;
+    warned = warned || long_line;
+    if (!f(data, n, lines, long_line)) break;
+  }
+  return lines;
+}
 
 // Where the chunks of a file are cut: after white space, or after a line end.
 enum class Cut { kWord, kLine };
@@ -111,9 +164,13 @@ class Recycler {
     free_.pop_back();
     return t;
   }
-  void put(T &&t) {
-    std::lock_guard<std::mutex> lk(m_);
-    free_.push_back(std::move(t));
+  // Takes no new memory it cannot get: then t is simply released.
+  void put(T &&t) noexcept {
+    try {
+      std::lock_guard<std::mutex> lk(m_);
+      free_.push_back(std::move(t));
+    } catch (...) {
+    }
   }
 
  private:
@@ -121,12 +178,28 @@ class Recycler {
   std::vector<T> free_;
 };
 
+// A chunk buffer lent from a pool for one parse, given back at the end of the lease. (Buffers
+// kept per thread would need thread-local destructors, which glibc cannot register without
+// memory and then aborts.)
+class Lease {
+ public:
+  explicit Lease(Recycler<std::vector<char>> &pool) : pool_(pool), buf_(pool.get()) {}
+  ~Lease() { pool_.put(std::move(buf_)); }
+  Lease(const Lease &) = delete;
+  Lease &operator=(const Lease &) = delete;
+  std::vector<char> &buffer() { return buf_; }
+
+ private:
+  Recycler<std::vector<char>> &pool_;
+  std::vector<char> buf_;
+};
+
 // One step of a loading run, in chunks.
 struct Job {
   enum Outcome { kMore, kEnd, kFail };
 
-  int step = 0;           // index of the step's report; a failed step cancels every later one
-  size_t chunks = 0;      // parse(0) .. parse(chunks - 1)
+  int step = 0;            // index of the step's report; a failed step cancels every later one
+  size_t chunks = 0;       // parse(0) .. parse(chunks - 1)
   std::vector<int> after;  // jobs that must have finished before the first commit
   // Parses chunk i; any thread, several at once.
   std::function<void(size_t i)> parse;
@@ -136,6 +209,9 @@ struct Job {
   // After the last commit (or kEnd): false when the step failed.
   std::function<bool()> finish;
 };
+
+// A step whose file cannot be opened: it fails with the file's message.
+Job unopened(int step, Report &report, const char *message);
 
 // Runs jobs on several threads. Chunks are parsed in the order of the jobs and of the chunks,
 // at most window chunks ahead of a job's commits, so memory stays bounded; a failed allocation
