@@ -4,11 +4,13 @@
 #include "driver.h"
 #include "parameters.h"
 #include "partline.h"
+#include "searchtables.h"
 #include "tables.h"
 
 int main(int argc, char **argv) {
   parameters_getps(&argc, &argv);
   readcomponentdata(&cd);
+  preparesearch(&cd);
   const int status =
       partline::run_partitions(ps.partfile, ps.outfile, [](FILE *partfp, FILE *outfp) {
         return scorepartitionfile(partfp, ps.partfile, outfp, &cd);
