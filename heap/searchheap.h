@@ -17,9 +17,10 @@ class SearchHeap {
     int32_t item;
   };
 
-  // Slots are allocated, not written: pages the heap never grows into cost no memory.
+  // Slots are allocated, not written: pages the heap never grows into cost no memory. One slot
+  // more than the capacity holds a sentinel past the last entry while entries sink.
   SearchHeap(int capacity, Index index)
-      : slots_(new Slot[static_cast<size_t>(capacity) + 1]), index_(index) {}
+      : slots_(new Slot[static_cast<size_t>(capacity) + 2]), index_(index) {}
 
   int size() const { return n_; }
   const Slot &slot(int i) const { return slots_[i]; }  // 1..size()
@@ -48,6 +49,19 @@ class SearchHeap {
     }
   }
 
+  // erase(min_item()), for a heap that is not empty.
+  void pop() {
+    index_(slots_[1].item) = 0;
+    --n_;
+    if (n_ == 0) return;
+    const Slot r = slots_[n_ + 1];
+    if (r.key < slots_[1].key) {
+      place(1, r);
+    } else {
+      sift_down(1, r);
+    }
+  }
+
  private:
   void place(int slot, Slot e) {
     slots_[slot] = e;
@@ -65,12 +79,14 @@ class SearchHeap {
   }
 
   // Within the first n_ slots; of two equal children the left one is taken, and a child equal
-  // to the moving key stops the descent.
+  // to the moving key stops the descent. Slot n_ + 1, which the moving entry has left, holds
+  // the greatest key meanwhile, so that a left child in the last slot needs no test of its own.
   void sift_down(int hole, Slot e) {
     const int m = n_;
+    slots_[m + 1].key = INT32_MAX;
     while (2 * hole <= m) {
       int c = 2 * hole;
-      if (c < m && slots_[c + 1].key < slots_[c].key) ++c;
+      c += slots_[c + 1].key < slots_[c].key;
       if (!(slots_[c].key < e.key)) break;
       place(hole, slots_[c]);
       hole = c;

@@ -26,6 +26,8 @@ inline int wrap_sub(int a, int b) {
 //   add(c, j, remaining), remove(c, j, remaining)
 //                                 the components of a derivation in and out of the set, in
 //                                 order, counting the concepts that become pending or stop being
+//
+// The frames live in a vector used as storage (its size is the capacity), grown when full.
 template <class Tables>
 class Engine {
  public:
@@ -39,25 +41,34 @@ class Engine {
     nsofar_ = *nsofar;
     total_ = *total;
     best_ = *best;
-    const size_t base = stack_.size();
-    if (enter(npending)) {
-      while (stack_.size() > base) {
-        SearchFrame *f = &stack_.back();
-        if (f->applied) undo(*f);
-        bool descended = false;
-        while (f->next < f->end) {
-          const uint32_t slot = f->next++;
-          if (!apply(*f, f->all ? t_.at(slot) : slot)) continue;
-          if (enter(f->remaining)) {
-            descended = true;  // f may have moved with the stack
-            break;
-          }
-          undo(*f);
-        }
-        if (descended) continue;
+    if (stack_.empty()) stack_.resize(64);
+    frames_ = stack_.data();
+    descend(npending);
+    while (top_ > 0) {
+      SearchFrame *f = &frames_[top_ - 1];
+      if (!f->all) {
+        // The shortcut's level: its one derivation is done.
+        total_ = wrap_sub(total_, t_.cx(f->c, f->next - 1));
+        if (f->marked) t_.mark(f->c, false);
         t_.put_back(f->c, f->key);
-        stack_.pop_back();
+        --top_;
+        continue;
       }
+      if (f->applied) undo(*f);
+      bool descended = false;
+      while (f->next < f->end) {
+        if (!apply(*f, t_.at(f->next++))) continue;
+        const size_t depth = top_;
+        descend(f->remaining);
+        if (top_ != depth) {
+          descended = true;  // f may have moved with the stack
+          break;
+        }
+        undo(*f);
+      }
+      if (descended) continue;
+      t_.put_back(f->c, f->key);
+      --top_;
     }
     *nsofar = nsofar_;
     *total = total_;
@@ -65,28 +76,45 @@ class Engine {
   }
 
  private:
-  // Starts a level for npending pending concepts; false when the level ends at once (budget
-  // spent, or a complete derivation).
-  bool enter(int npending) {
-    if (nsofar_ > nsearch_) return false;
-    if (npending <= 0) {
-      ++nsofar_;
-      if (total_ < best_) best_ = total_;
-      return false;
+  // Goes down from a state of npending pending concepts, level after level while a level has a
+  // ready derivation, which it applies at once: until a complete derivation (counted), the spent
+  // budget, or a level without a ready derivation, left on the stack with all its derivations
+  // still to try. A ready derivation from the reciprocal is never one that apply would skip.
+  // A ready derivation brings nothing new into the set: its components are present already and
+  // what the levels below add they take back, so their counts are left alone (none of them could
+  // reach 0 either way).
+  void descend(int npending) {
+    for (;;) {
+      if (nsofar_ > nsearch_) return;
+      if (npending <= 0) {
+        ++nsofar_;
+        if (total_ < best_) best_ = total_;
+        return;
+      }
+      int key;
+      const int c = t_.take(key);
+      const uint32_t b = t_.first(c), e = key > 0 ? b + static_cast<uint32_t>(key) : b;
+      const uint32_t pick = t_.pick(c, b, e, allowrecip_);
+      if (top_ == stack_.size()) {
+        stack_.resize(2 * stack_.size());
+        frames_ = stack_.data();
+      }
+      --npending;
+      if (pick == e) {
+        frames_[top_++] = SearchFrame{c, key, npending, b, e, 1, 0, 0};
+        return;
+      }
+      uint8_t marked = 0;
+      if (t_.recip_of(c, pick) >= 0) {
+        t_.mark(c, true);
+        marked = 1;
+      }
+      total_ = wrap_add(total_, t_.cx(c, pick));
+      frames_[top_++] = SearchFrame{c, key, npending, pick + 1, pick + 1, 0, 1, marked};
     }
-    int key;
-    const int c = t_.take(key);
-    uint32_t b = t_.first(c), e = key > 0 ? b + static_cast<uint32_t>(key) : b;
-    const uint32_t pick = t_.pick(c, b, e, allowrecip_);
-    if (pick != e) {
-      stack_.push_back(SearchFrame{c, key, npending - 1, pick, pick + 1, 0, 0, 0});
-    } else {
-      stack_.push_back(SearchFrame{c, key, npending - 1, b, e, 1, 0, 0});
-    }
-    return true;
   }
 
-  // Applies derivation j of the frame's concept; false when it is skipped.
+  // Applies derivation j of a level that tries every derivation; false when it is skipped.
   bool apply(SearchFrame &f, uint32_t j) {
     const int r = t_.recip_of(f.c, j);
     if (r >= 0) {
@@ -101,7 +129,7 @@ class Engine {
   }
 
   void undo(SearchFrame &f) {
-    const uint32_t j = f.all ? t_.at(f.next - 1) : f.next - 1;
+    const uint32_t j = t_.at(f.next - 1);
     t_.remove(f.c, j, f.remaining);
     total_ = wrap_sub(total_, t_.cx(f.c, j));
     if (f.marked) t_.mark(f.c, false);
@@ -110,6 +138,8 @@ class Engine {
 
   Tables &t_;
   std::vector<SearchFrame> &stack_;
+  SearchFrame *frames_ = nullptr;
+  size_t top_ = 0;
   const bool allowrecip_;
   int nsofar_ = 0;
   int nsearch_ = 0;
@@ -224,7 +254,7 @@ class FastSearch {
   int take(int &key) {
     const int c = heap_.min_item();
     key = heap_.min_key();
-    heap_.erase(c);
+    heap_.pop();
     return c;
   }
   void put_back(int c, int key) { heap_.insert(c, key); }
@@ -293,7 +323,7 @@ SearchState::SearchState(const SearchTables &t)
       heap_(NCONCEPTS, Where{concepts_.get()}) {
   if (!concepts_) throw std::bad_alloc();
   concepts_[SearchTables::kAlways].present = 1;
-  stack_.reserve(256);
+  stack_.resize(256);
 }
 
 bool SearchState::add(int c) {
@@ -322,6 +352,5 @@ void scorepartition(int npending, BinHeap *heap, int *present, int *pending, Com
                     int *total, int *best, int allowrecip) {
   ArenaSearch tables(heap, present, pending, cd);
   std::vector<SearchFrame> stack;
-  stack.reserve(64);
   Engine<ArenaSearch>(tables, stack, allowrecip).run(npending, &ps.nsofar, total, best);
 }

@@ -47,6 +47,7 @@ class SearchState {
   SearchState &operator=(const SearchState &) = delete;
 
   const SearchTables &tables() const { return t_; }
+  const SearchHeap<Where> &heap() const { return heap_; }
   bool present(int c) const { return concepts_[c].present > 0; }
   // Puts concept c of the partition into the set and into the heap. Returns false, changing
   // nothing, when it is present already.

@@ -63,8 +63,20 @@ std::shared_ptr<SearchTables> pack(const ComponentData &cd, bool release) {
     const int *ncomp = cd.ncomp(c), *comp1 = cd.comp1(c), *comp2 = cd.comp2(c), *cx = cd.cx(c);
     order.resize(static_cast<size_t>(nd));
     for (int i = 0; i < nd; ++i) order[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [cx](uint32_t a, uint32_t b) { return cx[a] < cx[b]; });
+    // Cheapest first, equals in the order of their indices; concepts have few derivations.
+    auto before = [cx](uint32_t a, uint32_t b) {
+      return cx[a] < cx[b] || (cx[a] == cx[b] && a < b);
+    };
+    if (nd <= 32) {
+      for (size_t k = 1; k < order.size(); ++k) {
+        const uint32_t v = order[k];
+        size_t h = k;
+        for (; h > 0 && before(v, order[h - 1]); --h) order[h] = order[h - 1];
+        order[h] = v;
+      }
+    } else {
+      std::sort(order.begin(), order.end(), before);
+    }
     D *ders = &t->derivations[at];
     for (int k = 0; k < nd; ++k) {
       const int i = static_cast<int>(order[static_cast<size_t>(k)]);

@@ -2,13 +2,16 @@
 //   - loading: readcomponentdata against the fscanf baseline and against a bare pass that only
 //     parses the same integers, in seconds and MB/s of table text;
 //   - peak memory of readcomponentdata in a fresh process against the payload of the arrays;
-//   - the search on the world's partition lines at the default nsearch, driven as the driver
-//     drives it: partitions and complete derivations per second.
+//   - the search on the world's partition lines at the default nsearch, one thread: the plain
+//     recursion over per-concept arrays (the baseline), the explicit-stack search over the
+//     arenas and the program's worker over the search tables, side by side, with the same
+//     result lines required of all three.
 //
-//   bench_scorer --world DIR [--repeat R]
+//   bench_scorer --world DIR [--repeat R] [--search-repeat S] [--search-only]
 //
 // DIR holds the files that genworld writes. Loads are timed R times (default 3) and the best
-// time is reported; every load of readcomponentdata runs in a fresh process.
+// time is reported; every load of readcomponentdata runs in a fresh process. The three searches
+// run S times in turn (default 3), the best time of each counts; --search-only skips the loads.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -216,10 +219,8 @@ struct PlainTables {
   int &recipmark(int c) const { return t.recipmark[static_cast<size_t>(c)]; }
 };
 
-// Scores every line as the driver does, with pass(count, allowrecip, &total, &best) as the
-// search over the counting heap and the counters: fill the heap and the counters, first pass,
-// second pass without derivations from the reciprocal when the first ran out of budget, then
-// take the line's concepts off again.
+// Scores every line as the driver does (scoreplainly), with pass(heap, present, pending, count,
+// allowrecip, &total, &best) as the search.
 template <class Pass>
 SearchResult score_lines(const std::vector<std::vector<int>> &lines, const int *nder, Pass pass) {
   std::vector<int> present(NCONCEPTS, 0), pending(NCONCEPTS, 0);
@@ -228,34 +229,19 @@ SearchResult score_lines(const std::vector<std::vector<int>> &lines, const int *
   r.out.reserve(lines.size() * 12);
   auto t0 = Clock::now();
   for (const std::vector<int> &concepts : lines) {
-    for (int p : concepts) {
-      bh_insert(heap, p, nder[p]);
-      ++present[static_cast<size_t>(p)];
-      ++pending[static_cast<size_t>(p)];
-    }
-    const int count = static_cast<int>(concepts.size());
-    int total = 0, best = BIGCOST;
-    ps.nsofar = 0;
-    pass(heap, present.data(), pending.data(), count, 1, &total, &best);
-    r.complete += static_cast<uint64_t>(ps.nsofar);
-    if (ps.nsofar > ps.nsearch) {
-      ++r.second_passes;
-      ps.nsofar = 0;
-      pass(heap, present.data(), pending.data(), count, 0, &total, &best);
-      r.complete += static_cast<uint64_t>(ps.nsofar);
-    }
+    bool second = false;
+    const int best = scoreplainly(
+        concepts, heap, present.data(), pending.data(), nder,
+        [&](int count, int allowrecip, int *total, int *best) {
+          pass(heap, present.data(), pending.data(), count, allowrecip, total, best);
+        },
+        &r.complete, &second);
+    r.second_passes += second;
     if (best == BIGCOST)
       ++r.not_found;
     else
       r.best_sum += best;
-    for (int i = count - 1; i >= 0; --i) {
-      int p = concepts[static_cast<size_t>(i)];
-      if (present[static_cast<size_t>(p)]) {
-        bh_delete(heap, p);
-        --present[static_cast<size_t>(p)];
-        --pending[static_cast<size_t>(p)];
-      }
-    }
+    const int count = static_cast<int>(concepts.size());
     partline::appendf(r.out, "%d %d\n", best, count);
     ++r.lines;
     r.concepts += count;

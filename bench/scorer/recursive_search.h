@@ -3,6 +3,9 @@
 // as its baseline.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "heap.h"
 #include "tables.h"
 
@@ -104,3 +107,38 @@ struct ArenaTables {
   int recip(int c) const { return cd.recip[c]; }
   int &recipmark(int c) const { return cd.recipmark[c]; }
 };
+
+// One partition line of distinct concepts scored as the driver scores it, with pass(count,
+// allowrecip, &total, &best) as the search over heap, present and pending (which counts in
+// ps.nsofar): fill the heap and the counters, first pass, second pass without derivations from
+// the reciprocal when the first ran out of budget, then take the concepts off again. Returns
+// the best total; adds the complete derivations of both passes to *complete and sets *second
+// when the second pass ran.
+template <class Pass>
+int scoreplainly(const std::vector<int> &concepts, BinHeap *heap, int *present, int *pending,
+                 const int *nder, Pass pass, uint64_t *complete, bool *second) {
+  for (int p : concepts) {
+    bh_insert(heap, p, nder[p]);
+    ++present[p];
+    ++pending[p];
+  }
+  const int count = static_cast<int>(concepts.size());
+  int total = 0, best = BIGCOST;
+  ps.nsofar = 0;
+  pass(count, 1, &total, &best);
+  *complete += static_cast<uint64_t>(ps.nsofar);
+  *second = ps.nsofar > ps.nsearch;
+  if (*second) {
+    ps.nsofar = 0;
+    pass(count, 0, &total, &best);
+    *complete += static_cast<uint64_t>(ps.nsofar);
+  }
+  for (auto it = concepts.rbegin(); it != concepts.rend(); ++it) {
+    if (present[*it]) {
+      bh_delete(heap, *it);
+      --present[*it];
+      --pending[*it];
+    }
+  }
+  return best;
+}
