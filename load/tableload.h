@@ -57,6 +57,12 @@ class Report {
   void fail(const std::string &message);
   void fail(const std::string &file, long line, const std::string &what);
 
+  // Forgets the messages so far (of a step that is read again).
+  void clear() {
+    failed_ = false;
+    text_.clear();
+  }
+
   bool failed() const { return failed_; }
   const std::string &text() const { return text_; }
 
