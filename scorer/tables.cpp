@@ -396,19 +396,16 @@ struct Opened {
   Opened &operator=(const Opened &) = delete;
 };
 
-// The chunk buffer of a thread, kept across chunks.
-std::vector<char> &chunk_buffer() {
-  thread_local std::vector<char> buf;
-  return buf;
-}
+using Buffers = tableload::Recycler<std::vector<char>>;
 
 // A "%d" table read in chunks: the numbers of every chunk are parsed on any thread, then fed to
 // the sink in file order.
 template <class Sink>
 class GroupJob {
  public:
-  GroupJob(Opened &f, Sink sink, bool warn_stop, Report &report, size_t chunk)
+  GroupJob(Opened &f, Sink sink, bool warn_stop, Report &report, size_t chunk, Buffers &buffers)
       : f_(f),
+        buffers_(buffers),
         file_(fileno(f.fp), f.size, tableload::Cut::kWord, chunk),
         sink_(sink),
         groups_(sink_),
@@ -441,7 +438,8 @@ class GroupJob {
 
   void parse(size_t i) {
     Chunk &c = chunks_[i];
-    std::vector<char> &buf = chunk_buffer();
+    tableload::Lease lease(buffers_);
+    std::vector<char> &buf = lease.buffer();
     uint64_t start;
     size_t len;
     if (!file_.read(i, buf, start, len)) {
@@ -479,6 +477,7 @@ class GroupJob {
   }
 
   Opened &f_;
+  Buffers &buffers_;
   tableload::ChunkedFile file_;
   Sink sink_;
   Grouper<Sink> groups_;
@@ -550,8 +549,9 @@ uint32_t for_each_piece(const char *p, size_t len, F &&f) {
 // before) makes the order matter: then the depfile is read again in file order at the end.
 class DepJob {
  public:
-  DepJob(Opened &f, ComponentData *cd, Report &report, size_t chunk)
+  DepJob(Opened &f, ComponentData *cd, Report &report, size_t chunk, Buffers &buffers)
       : f_(f),
+        buffers_(buffers),
         file_(fileno(f.fp), f.size, tableload::Cut::kLine, chunk),
         label_(f.in.label()),
         cd_(cd),
@@ -635,7 +635,8 @@ class DepJob {
   void parse_and_store(size_t i) {
     Chunk &c = chunks_[i];
     c.stored = true;
-    std::vector<char> &buf = chunk_buffer();
+    tableload::Lease lease(buffers_);
+    std::vector<char> &buf = lease.buffer();
     size_t len;
     if (!read(i, c, buf, len)) return;
     bool token_seen = false;
@@ -668,7 +669,8 @@ class DepJob {
   }
 
   void parse_pieces(size_t i, Chunk &c) {
-    std::vector<char> &buf = chunk_buffer();
+    tableload::Lease lease(buffers_);
+    std::vector<char> &buf = lease.buffer();
     size_t len;
     if (!read(i, c, buf, len)) return;
     c.pieces = spare_.get();
@@ -791,6 +793,7 @@ class DepJob {
   }
 
   Opened &f_;
+  Buffers &buffers_;
   tableload::ChunkedFile file_;
   std::string label_;
   ComponentData *cd_;
@@ -826,6 +829,7 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
   std::vector<Report> reports(kSteps);
   tableload::Engine engine(reports);
   const size_t window = std::max<size_t>(4, static_cast<size_t>(threads));
+  Buffers buffers;
   auto rep = [&](Step s) -> Report & { return reports[s]; };
 
   // The groups jobs live here, for the whole run.
@@ -838,14 +842,14 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
   // The counts of derivations come first: every later table waits for them.
   int nder_id;
   if (nder.fp) {
-    nder_job = std::make_unique<GroupJob<NderSink>>(nder, NderSink{cd}, true, rep(kNder), chunk);
+    nder_job = std::make_unique<GroupJob<NderSink>>(nder, NderSink{cd}, true, rep(kNder), chunk, buffers);
     nder_id = engine.add(nder_job->job(kNder));
   } else {
     nder_id = engine.add(unopened(kNder, rep(kNder), nder.in.message));
   }
   if (enumind.fp) {
     enum_job =
-        std::make_unique<GroupJob<EnumSink>>(enumind, EnumSink{cd}, true, rep(kEnumind), chunk);
+        std::make_unique<GroupJob<EnumSink>>(enumind, EnumSink{cd}, true, rep(kEnumind), chunk, buffers);
     engine.add(enum_job->job(kEnumind));
   } else {
     engine.add(unopened(kEnumind, rep(kEnumind), enumind.in.message));
@@ -864,28 +868,28 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
     engine.add(std::move(j));
   };
   if (dep.fp) {
-    dep_job = std::make_unique<DepJob>(dep, cd, rep(kDep), chunk);
+    dep_job = std::make_unique<DepJob>(dep, cd, rep(kDep), chunk, buffers);
     add_after_alloc(dep_job->job());
   } else {
     add_after_alloc(unopened(kDep, rep(kDep), dep.in.message));
   }
   if (cx.fp) {
     cx_job = std::make_unique<GroupJob<ValueSink>>(cx, ValueSink{cd, &cd->cx_arena}, true,
-                                                   rep(kCx), chunk);
+                                                   rep(kCx), chunk, buffers);
     add_after_alloc(cx_job->job(kCx));
   } else {
     add_after_alloc(unopened(kCx, rep(kCx), cx.in.message));
   }
   if (cxc.fp) {
     cxc_job = std::make_unique<GroupJob<ValueSink>>(cxc, ValueSink{cd, &cd->cxc_arena}, false,
-                                                    rep(kCxc), chunk);
+                                                    rep(kCxc), chunk, buffers);
     add_after_alloc(cxc_job->job(kCxc));
   } else {
     add_after_alloc(unopened(kCxc, rep(kCxc), cxc.in.message));
   }
   if (recip.fp) {
     recip_job =
-        std::make_unique<GroupJob<RecipSink>>(recip, RecipSink{cd}, true, rep(kRecip), chunk);
+        std::make_unique<GroupJob<RecipSink>>(recip, RecipSink{cd}, true, rep(kRecip), chunk, buffers);
     engine.add(recip_job->job(kRecip));
   } else {
     engine.add(unopened(kRecip, rep(kRecip), recip.in.message));
