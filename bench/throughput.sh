@@ -60,7 +60,7 @@ run_rows() {
       exit 1
     fi
     local rest
-    rest=$(awk -v a="$whole" -v b="$load" 'BEGIN { r = a - b; printf "%.3f", r > 0.001 ? r : 0.001 }')
+    rest=$(awk -v a="$whole" -v b="$load" 'BEGIN { r = a - b; printf "%.3f", (r > 0.001 ? r : 0.001) }')
     [ -z "$one" ] && one=$rest
     awk -v n="$n" -v l="$load" -v r="$rest" -v lines="$lines" -v one="$one" -v p="$peak" \
       'BEGIN { printf "  %-8s %9.3f %9.3f %12.0f %8.2fx %9.1f\n", n, l, r, lines / r, one / r, p / 1024 }'
