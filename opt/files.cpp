@@ -1,5 +1,6 @@
 // Options files: writing, backup and reading.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,6 +36,53 @@ bool value_attached(OptType type) {
     default:
       return false;
   }
+}
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The longest option text an entry gets, so that its line stays well inside the line limit.
+constexpr size_t kMaxEntryText = OPT_MAXLINE - 160;
+
+// The option words of an entry: prefix ("-c" or "--name=") and the value, written so that
+// reading the line back gives the option its current value.
+std::string entry_words(const Option &o, const std::string &prefix) {
+  const bool short_form = prefix.size() == 2;
+  const std::string label = short_form ? prefix : prefix.substr(0, prefix.size() - 1);
+  if (o.type == OPT_INTLEVEL && o.value) {
+    int32_t level;
+    memcpy(&level, o.value, sizeof level);
+    if (level > 9) {
+      // A level takes one digit; every further bare setting adds one: "-v9vvv" and
+      // "--name=9 --name --name --name" both read back as 12.
+      const std::string more = short_form ? std::string(1, o.name) : " --" + *o.longname;
+      const size_t fit = (kMaxEntryText - prefix.size() - 1) / more.size();
+      size_t extra = static_cast<size_t>(level) - 9;
+      if (extra > fit) {
+        opt_warningf("OPT_INTLEVEL v=%d of %s is too high for an options file: written as %d",
+                     level, label.c_str(), static_cast<int>(9 + fit));
+        extra = fit;
+      }
+      std::string words = prefix + "9";
+      for (size_t k = 0; k < extra; ++k) words += more;
+      return words;
+    }
+  }
+  const std::string value = opt_getstrval(o.value, o.type);
+  if ((o.type == OPT_CHAR || o.type == OPT_UCHAR) && !value.empty()) {
+    const char c = value[0];
+    // No word of a line can hold a newline or a double quote: such a character is not written,
+    // and the option reads back as the zero character.
+    if (c == '\n' || c == '"') {
+      opt_warningf("Character %d of %s cannot be written to an options file: written as none",
+                   static_cast<unsigned char>(c), label.c_str());
+      return prefix;
+    }
+    // White space is kept inside a quoted word.
+    if (is_space(c)) return "\"" + prefix + value + "\"";
+  }
+  return short_form && !value_attached(o.type) ? prefix + " " + value : prefix + value;
 }
 
 // Writes the description of an option line: on the same line when it is shorter than
@@ -74,8 +122,9 @@ void opt_tofile(FILE *fp) {
   for (int i = 0; i < opt_nreg(); ++i) {
     const Option &o = optlist[i];
     if (!o.name || o.type == OPT_NUL || o.mode == OPT_POSITIONAL) continue;
-    const std::string value = opt_getstrval(o.value, o.type);
-    fprintf(fp, value_attached(o.type) ? "-%c%-33s  " : "-%c %-33s ", o.name, value.c_str());
+    // "-%c%-33s  " (value attached) and "-%c %-33s " as one padded text.
+    const bool attached = value_attached(o.type);
+    fprintf(fp, attached ? "%-35s  " : "%-36s ", entry_words(o, {'-', o.name}).c_str());
     const bool same_line = write_description(fp, o.descript, 38);
     if (o.longname && !o.longname->empty())
       fprintf(fp, same_line ? "%-37s%c -%c == --%s\n" : "%-20s%c -%c == --%s\n", "", ';', o.name,
@@ -85,12 +134,17 @@ void opt_tofile(FILE *fp) {
   for (int i = 0; i < opt_nreg(); ++i) {
     const Option &o = optlist[i];
     if (o.name || !o.longname || o.type == OPT_NUL || o.mode == OPT_POSITIONAL || o.hook) continue;
-    const std::string value = opt_getstrval(o.value, o.type);
+    // "--%s=%-*s" with a field of 34 less the length of the long name, at least 1.
+    std::string prefix = "--";
+    prefix += *o.longname;
+    prefix += '=';
+    const std::string words = entry_words(o, prefix);
     const int field = std::max(1, 34 - static_cast<int>(o.longname->size()));
-    fprintf(fp, "--%s=%-*s", o.longname->c_str(), field, value.c_str());
+    const int width = static_cast<int>(prefix.size()) + field;
+    fprintf(fp, "%-*s", width, words.c_str());
     // A value that fills its field would run into the comment and take it as part of the
     // value; a space keeps the comment a word of its own.
-    if (static_cast<int>(value.size()) >= field) fputc(' ', fp);
+    if (static_cast<int>(words.size()) >= width) fputc(' ', fp);
     write_description(fp, o.descript, 36);
   }
 }

@@ -92,10 +92,7 @@ char *opt_mstring(int i) {
   row.append(static_cast<size_t>(width < 0 ? -width : width), ' ');
   row += desc;
 
-  char *result = static_cast<char *>(malloc(row.size() + 1));
-  if (!result) opt_fatal("unable to allocate memory for menu text strings");
-  memcpy(result, row.c_str(), row.size() + 1);
-  return result;
+  return opt_strdup(row.c_str());
 }
 
 void write_the_menu(int first, int end) {

@@ -54,7 +54,7 @@ inline int opt_nreg() {
   return static_cast<int>(optlist.size());
 }
 
-extern char *opt_program_name;  // not owned
+extern std::optional<std::string> opt_program_name;  // the library's copy
 extern std::optional<std::string> opt_titlestring;
 extern std::optional<std::string> opt_usagestring;
 extern std::optional<std::string> opt_pkg_version;
@@ -76,7 +76,7 @@ extern const char *const OPT_LIBRARY_VERSION;  // "3.19"
 
 // Program name as printed ("" when none is set).
 inline const char *opt_progname_text() {
-  return opt_program_name ? opt_program_name : "";
+  return opt_program_name ? opt_program_name->c_str() : "";
 }
 
 // Writes a warning built with a printf format ("OPT Warning: ", the message, a newline).
@@ -85,6 +85,14 @@ void opt_warningf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void opt_fatalf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Ends the process with the library's exit number, through exit().
 [[noreturn]] void opt_exit();
+
+// Ends the process after a failed allocation: "ERROR: malloc failed" (no line end) on standard
+// error, status 1. The raw allocations of the library go through the three functions below, which
+// never return nullptr.
+[[noreturn]] void opt_alloc_failed();
+void *opt_malloc(size_t size);
+void *opt_realloc(void *block, size_t size);
+char *opt_strdup(const char *text);
 
 // printf into a new string of any length.
 std::string opt_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -8,9 +8,20 @@
 
 namespace {
 
-// The vectors that opt handed back to the program when a scan stopped early. The library never
-// releases them: each one keeps, after its terminating entry, the address of the one before.
+// The vectors that opt handed back to the program. The library never releases them: each one
+// keeps, after its terminating entry, the address of the one before.
 char **handed_back = nullptr;
+
+// A new vector of the program name and the given words, terminated by an absent entry.
+char **hand_back(char *argv0, char **words, int n) {
+  char **kept = static_cast<char **>(opt_malloc(sizeof(char *) * (static_cast<size_t>(n) + 3)));
+  kept[0] = argv0;
+  for (int i = 0; i < n; ++i) kept[i + 1] = words[i];
+  kept[n + 1] = nullptr;
+  kept[n + 2] = reinterpret_cast<char *>(handed_back);
+  handed_back = kept;
+  return kept;
+}
 
 // The first option that a bare word fills: not yet invoked, and not named-only.
 int next_positional() {
@@ -35,7 +46,7 @@ void short_group(ArgWalker *ag) {
 // Sets the program name and the stored options-file name, and scans the default string and
 // the environment value.
 void early_sources(int argc, char **argv, bool with_default_file) {
-  if ((!opt_program_name || !*opt_program_name) && argc > 0 && argv && argv[0])
+  if ((!opt_program_name || opt_program_name->empty()) && argc > 0 && argv && argv[0])
     opt_program_name = short_progname(argv[0]);
   opt_filename = std::string(opt_progname_text()) + ".opt";
   if (opt_defstring && !opt_defstring->empty()) {
@@ -156,16 +167,13 @@ void opt(int *argc, char ***argv) {
   if (*argc <= 0) return;
   if (ArgWalker *rest = opt_process(*argc - 1, *argv + 1)) {
     const int left = rest->iw < rest->nwords ? rest->nwords - rest->iw : 0;
-    char **kept = static_cast<char **>(malloc(sizeof(char *) * (left + 3)));
-    kept[0] = (*argv)[0];
-    for (int i = 0; i < left; ++i) kept[i + 1] = rest->words[rest->iw + i];
-    kept[left + 1] = nullptr;
-    kept[left + 2] = reinterpret_cast<char *>(handed_back);
-    handed_back = kept;
+    *argv = hand_back((*argv)[0], rest->words + rest->iw, left);
     *argc = left + 1;
-    *argv = kept;
     ag_free(rest);
-  } else {
+  } else if (*argc > 1) {
+    // Every argument was consumed: the program gets its name alone, followed by an absent
+    // entry, as when words remain. (A vector of the name alone is left as it was given.)
+    *argv = hand_back((*argv)[0], nullptr, 0);
     *argc = 1;
   }
   opt_filename.reset();
