@@ -85,6 +85,24 @@ std::string entry_words(const Option &o, const std::string &prefix) {
   return short_form && !value_attached(o.type) ? prefix + " " + value : prefix + value;
 }
 
+// Whether the rest of the stream holds option text: a line with something other than white
+// space before its first ';' (a line that begins with a zero byte is skipped by the reader).
+bool option_text_follows(FILE *fp) {
+  bool line_start = true;  // nothing but white space so far on this line
+  for (int c; (c = getc(fp)) != EOF;) {
+    if (c == '\n') {
+      line_start = true;
+    } else if (line_start && !is_space(static_cast<char>(c))) {
+      if (c != ';' && c != '\0') return true;
+      // A comment or a skipped line: pass over the rest of it.
+      while ((c = getc(fp)) != EOF && c != '\n') {
+      }
+      if (c == EOF) break;
+    }
+  }
+  return false;
+}
+
 // Writes the description of an option line: on the same line when it is shorter than
 // same_line_limit, else as a wrapped comment block below. Returns true when it went on the
 // same line. An absent description is written as an empty one.
@@ -196,10 +214,19 @@ int opt_fromfname(const char *fname) {
   opt_fileflag = 1;
   ++file_depth;
   std::string line;
+  long lineno = 1;  // the physical line being read
   while (!file_unwinding) {
-    bool eof = false;
-    opt_read_line(fp.get(), line, &eof);
-    if (line.empty()) break;
+    bool eof = false, newline = false;
+    opt_read_line(fp.get(), line, &eof, &newline);
+    if (line.empty()) {
+      // An empty line ends the reading; say so when option lines follow it, which are lost.
+      if (!eof && option_text_follows(fp.get()))
+        opt_warningf("Options file [%s] line %ld: reading stops at an empty line; the option "
+                     "lines after it are not read",
+                     name.c_str(), lineno);
+      break;
+    }
+    if (newline) ++lineno;
     if (line[0] == '\0') continue;
     OptWords words;
     line2argv(&words.argc, &words.argv, line.c_str());

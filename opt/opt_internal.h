@@ -113,8 +113,8 @@ struct OptWords {
 // Reads one line (the newline is not kept) into out. After OPT_MAXLINE characters the line is
 // cut with the warning "Options line too long" and the rest stays in the stream. Returns the
 // number of characters stored; *eof is set when the end of the stream was met before any
-// character or newline was read.
-int opt_read_line(FILE *fp, std::string &out, bool *eof);
+// character or newline was read, *newline when the line ended with its newline.
+int opt_read_line(FILE *fp, std::string &out, bool *eof, bool *newline = nullptr);
 
 // ---- Directives and special long names, called by the scanner. ----
 // c is the directive character just read ('@', '%', '?', '$', '!', '.', '='). Returns true when

@@ -237,20 +237,25 @@ int line2argv(int *argc, char ***argv, const char *line) {
 
 // ---- Line reading. ----
 
-int opt_read_line(FILE *fp, std::string &out, bool *eof) {
+int opt_read_line(FILE *fp, std::string &out, bool *eof, bool *newline) {
   out.clear();
   bool at_eof = false;
+  bool ended = false;
   while (static_cast<int>(out.size()) < OPT_MAXLINE) {
     const int c = getc(fp);
     if (c == EOF) {
       at_eof = out.empty();
       break;
     }
-    if (c == '\n') break;
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
     out.push_back(static_cast<char>(c));
   }
   if (static_cast<int>(out.size()) >= OPT_MAXLINE) opt_warningf("Options line too long");
   if (eof) *eof = at_eof;
+  if (newline) *newline = ended;
   return static_cast<int>(out.size());
 }
 
