@@ -221,9 +221,10 @@ int opt_fromfname(const char *fname) {
     if (line.empty()) {
       // An empty line ends the reading; say so when option lines follow it, which are lost.
       if (!eof && option_text_follows(fp.get()))
-        opt_warningf("Options file [%s] line %ld: reading stops at an empty line; the option "
-                     "lines after it are not read",
-                     name.c_str(), lineno);
+        opt_warningf(
+            "Options file [%s] line %ld: reading stops at an empty line; the option "
+            "lines after it are not read",
+            name.c_str(), lineno);
       break;
     }
     if (newline) ++lineno;
