@@ -210,9 +210,18 @@ int opt_fromfname(const char *fname) {
     return 1;
   }
 
-  const int saved_flag = opt_fileflag;
-  opt_fileflag = 1;
-  ++file_depth;
+  // The flag and the depth are restored however the reading ends.
+  struct Reading {
+    int saved_flag = opt_fileflag;
+    Reading() {
+      opt_fileflag = 1;
+      ++file_depth;
+    }
+    ~Reading() {
+      if (--file_depth == 0) file_unwinding = false;
+      opt_fileflag = saved_flag;
+    }
+  } reading;
   std::string line;
   long lineno = 1;  // the physical line being read
   while (!file_unwinding) {
@@ -233,8 +242,5 @@ int opt_fromfname(const char *fname) {
     line2argv(&words.argc, &words.argv, line.c_str());
     if (ArgWalker *rest = opt_process(words.argc, words.argv)) ag_free(rest);
   }
-  --file_depth;
-  if (file_depth == 0) file_unwinding = false;
-  opt_fileflag = saved_flag;
   return 1;
 }

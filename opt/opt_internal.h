@@ -83,7 +83,9 @@ inline const char *opt_progname_text() {
 void opt_warningf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Writes a fatal error built with a printf format and exits with the exit number.
 [[noreturn]] void opt_fatalf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-// Ends the process with the library's exit number, through exit().
+// Ends the process with the library's exit number, through exit(). Every exit of the library
+// except that after a failed allocation goes through it; it has a file of its own (exit.cpp), so
+// that a test or fuzz program can intercept it at link time (ld --wrap).
 [[noreturn]] void opt_exit();
 
 // Ends the process after a failed allocation: "ERROR: malloc failed" (no line end) on standard

@@ -2,6 +2,7 @@
 // one argument vector.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "opt_core.h"
@@ -70,7 +71,9 @@ void early_sources(int argc, char **argv, bool with_default_file) {
 
 ArgWalker *opt_process(int argc, char **argv) {
   if (argc <= 0) return nullptr;
-  ArgWalker *ag = ag_new(argc, argv);
+  // Held until the scan hands it to the caller; released at the end of the vector.
+  std::unique_ptr<ArgWalker, void (*)(ArgWalker *)> walker(ag_new(argc, argv), ag_free);
+  ArgWalker *ag = walker.get();
   while (!ag_end(ag)) {
     if (ag_eow(ag)) ag_w_advance(ag);
     const char c = ag_c_advance(ag);
@@ -88,7 +91,7 @@ ArgWalker *opt_process(int argc, char **argv) {
           if (ag_eow(ag)) {
             // "--": the end of the options; the words after it go back to the caller.
             ag_w_advance(ag);
-            return ag;
+            return walker.release();
           }
           if (!opt_special_longname(ag)) opt_parse_longdelim(ag);
         } else {
@@ -114,11 +117,10 @@ ArgWalker *opt_process(int argc, char **argv) {
     if (bare) {
       ag_backspace(ag);
       const int i = next_positional();
-      if (i < 0) return ag;
+      if (i < 0) return walker.release();
       opt_action(i, ag);
     }
   }
-  ag_free(ag);
   return nullptr;
 }
 

@@ -188,10 +188,6 @@ char *opt_strdup(const char *text) {
   return static_cast<char *>(memcpy(opt_malloc(n), text, n));
 }
 
-void opt_exit() {
-  exit(opt_exit_number);
-}
-
 // ---- Program-supplied functions. ----
 
 int optBeginRun(OptRunFcn fcn) {
