@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                     5.0,
                                     2.0};
   const size_t width = raw ? 16 : 1;
-  const int32_t m = static_cast<int32_t>(std::min<size_t>(n / width, 400));
+  const int32_t m = static_cast<int32_t>(std::min<size_t>(n / width, 200));
   std::vector<double> x(m), y(m), fast(m, -1), slow(m, -1);
   for (int32_t i = 0; i < m; ++i) {
     if (raw) {

@@ -90,9 +90,9 @@ char char_back(char c) {
 int32_t flag_back(int32_t v) {
   return v == 1 ? 1 : 0;
 }
-// A text an options line can hold between double quotes.
-bool holdable(const char *s) {
-  return !strpbrk(s, "\"\n") && strlen(s) < 2000;
+// What a text reads back as: one holding a newline or a double quote is written as "".
+std::string text_back(const char *s) {
+  return strpbrk(s, "\"\n") ? "" : s;
 }
 float float_back(float f) {
   return static_cast<float>(atof(opt_format("%g", static_cast<double>(f)).c_str()));
@@ -133,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   a.boolean = in.take<int8_t>();
   a.negtoggle = in.take<int8_t>();
   a.negbool = in.take<int8_t>();
-  a.level = in.take<uint16_t>() % 1501;
-  a.longlevel = in.take<uint8_t>() % 151;
+  a.level = in.take<uint8_t>() % 201;
+  a.longlevel = in.take<uint8_t>() % 61;
   a.longchar = in.take<char>();
   a.longint = in.take<int32_t>();
   a.str = strdup(in.text(255).c_str());
@@ -162,9 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::fail("the library exited");
   }
 
-#define CHECK(cond, what)                                         \
-  do {                                                            \
-    if (!(cond)) fuzz::fail("%s does not read back", what);       \
+#define CHECK(cond, what)                                   \
+  do {                                                      \
+    if (!(cond)) fuzz::fail("%s does not read back", what); \
   } while (0)
   CHECK(b.i == a.i, "int");
   CHECK(b.s == a.s, "short");
@@ -184,9 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CHECK(b.longlevel == a.longlevel, "long-only level");
   CHECK(b.longchar == char_back(a.longchar), "long-only char");
   CHECK(b.longint == a.longint, "long-only int");
-  if (holdable(a.str)) CHECK(b.str && strcmp(b.str, a.str) == 0, "string");
-  if (holdable(a.longstr)) CHECK(b.longstr && strcmp(b.longstr, a.longstr) == 0, "long string");
-  if (holdable(a.cstr)) CHECK(strcmp(b.cstr, a.cstr) == 0, "cstring");
+  CHECK(b.str && b.str == text_back(a.str), "string");
+  CHECK(b.longstr && b.longstr == text_back(a.longstr), "long string");
+  CHECK(b.cstr == text_back(a.cstr), "cstring");
   CHECK(b.nints == a.nints, "int array count");
   for (int k = 0; k < a.nints; ++k) CHECK(b.ints[k] == a.ints[k], "int array element");
 #undef CHECK

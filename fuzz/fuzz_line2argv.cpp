@@ -59,12 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::fail("line2argv gave %d words (count %d), expected %zu", n, argc, expected.size());
   if (argc > 0 && argv[argc] != nullptr) fuzz::fail("vector not terminated");
   for (int i = 0; i < argc; ++i)
-    if (expected[i] != argv[i]) fuzz::fail("word %d is [%s], expected [%s]", i, argv[i], expected[i].c_str());
+    if (expected[i] != argv[i])
+      fuzz::fail("word %d is [%s], expected [%s]", i, argv[i], expected[i].c_str());
   for (int i = 0; i < argc; ++i) free(argv[i]);
   free(argv);
 
   fuzz::StdinFrom no_input("");
-  fuzz::Options o;
+  static fuzz::Options o;  // stays in place for the registry kept between inputs
   try {
     o.register_all(false);
     const int words = opt_lineprocess(text.c_str());

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // No '!': a menu line that begins with it would run a shell command.
   if (!fuzz::harmless(in, false) || !fuzz::in_private_folder()) return 0;
   fuzz::StdinFrom input(in);
-  fuzz::Options o;
+  static fuzz::Options o;  // stays in place for the registry kept between inputs
   try {
     o.register_all(in.size() % 2 == 0);
     opt_filename = "menu.opt";

@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       used = 0;
     }
     if (used < have) {
-      if (!number) fuzz::fail("number %llu: %d read where the conversions end",
-                              static_cast<unsigned long long>(index), got[used]);
+      if (!number)
+        fuzz::fail("number %llu: %d read where the conversions end",
+                   static_cast<unsigned long long>(index), got[used]);
       if (want < INT_MIN || want > INT_MAX)
         fuzz::fail("number %llu: %d read for %lld, beyond the range",
                    static_cast<unsigned long long>(index), got[used], want);
@@ -42,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (scanner.status() == NumberScanner::kOverflow) {
       if (!number || (want >= INT_MIN && want <= INT_MAX))
         fuzz::fail("number %llu: overflow reported", static_cast<unsigned long long>(index));
-      if (scanner.count() != index) fuzz::fail("count %llu after overflow at %llu",
-                                               static_cast<unsigned long long>(scanner.count()),
-                                               static_cast<unsigned long long>(index));
+      if (scanner.count() != index)
+        fuzz::fail("count %llu after overflow at %llu",
+                   static_cast<unsigned long long>(scanner.count()),
+                   static_cast<unsigned long long>(index));
     } else if (number) {
       fuzz::fail("number %llu (%lld) not read", static_cast<unsigned long long>(index), want);
     } else if (scanner.count() != index) {

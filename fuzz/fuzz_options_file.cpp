@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz::harmless(in, true) || !fuzz::in_private_folder()) return 0;
   fuzz::MemFile file(in);
   fuzz::StdinFrom no_input("");
-  fuzz::Options o;
+  static fuzz::Options o;  // stays in place for the registry kept between inputs
   try {
     o.register_all(true);
     opt_filename = file.path();

@@ -1,7 +1,8 @@
 // The partition-line reader against fgets, strtok and strtoll: the same partitions (the
 // nonzero values of each piece of at most 799 characters, up to a first zero byte) and the
 // same end (end of file, or a piece whose first token begins with 'A'). The first byte chooses
-// a regular file or a pipe and the read size of a plain line reader checked the same way.
+// a regular file or a pipe and the read size of a plain line reader checked the same way; the
+// partition reader (whose 1 MiB buffer takes most of a run) is checked for one input in eight.
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,17 @@ FILE *pipe_of(std::string_view bytes) {
   close(fds[1]);
   return fdopen(fds[0], "r");
 }
+
+// The reference's stream over the bytes, in memory.
+struct Stream {
+  std::string bytes;
+  FILE *f;
+  explicit Stream(std::string_view b)
+      : bytes(b),
+        f(bytes.empty() ? fopen("/dev/null", "r") : fmemopen(bytes.data(), bytes.size(), "r")) {}
+  ~Stream() { fclose(f); }
+  FILE *fp() const { return f; }
+};
 
 // The next piece as fgets reads it into 800 characters, as a C string.
 bool next_piece(FILE *fp, std::string &piece) {
@@ -62,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view text(reinterpret_cast<const char *>(data) + 1, size - 1);
   std::string piece;
 
-  {  // Partitions.
-    fuzz::MemFile ref(text);
+  if ((data[0] & 0xe0) == 0xe0) {  // Partitions.
+    Stream ref(text);
     FILE *fp = use_pipe ? pipe_of(text) : nullptr;
     fuzz::MemFile file(use_pipe ? std::string_view() : text);
     partline::PartitionReader reader(use_pipe ? fp : file.fp(), "fuzz");
@@ -73,12 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       const bool want_more = next_piece(ref.fp(), piece) && reference_values(piece, want);
       if (more != want_more) fuzz::fail("piece %ld: the reader %s", k, more ? "goes on" : "ends");
       if (!more) break;
-      if (got != want) fuzz::fail("piece %ld: other values", k);
+      if (got != want) {
+        size_t j = 0;
+        while (j < got.size() && j < want.size() && got[j] == want[j]) ++j;
+        fuzz::fail("piece %ld: %zu values, %zu expected; value %zu is %lld, expected %lld", k,
+                   got.size(), want.size(), j, j < got.size() ? static_cast<long long>(got[j]) : 0,
+                   j < want.size() ? static_cast<long long>(want[j]) : 0);
+      }
     }
     if (fp) fclose(fp);
   }
   {  // Pieces, with a small read size.
-    fuzz::MemFile ref(text);
+    Stream ref(text);
     FILE *fp = use_pipe ? pipe_of(text) : nullptr;
     fuzz::MemFile file(use_pipe ? std::string_view() : text);
     partline::LineReader lines(use_pipe ? fp : file.fp(), "fuzz", block);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   argv.push_back(nullptr);
 
   fuzz::StdinFrom no_input("");
-  fuzz::Options o;
+  static fuzz::Options o;  // stays in place for the registry kept between inputs
   try {
     o.register_all(true);
     ArgWalker *rest = opt_process(static_cast<int>(words.size()), argv.data());

@@ -25,15 +25,24 @@ void fail(const char *fmt, ...) {
   abort();
 }
 
+namespace {
+// The empty input, opened once (fmemopen of an empty buffer is refused by some C libraries).
+FILE *empty_input() {
+  static FILE *null = fopen("/dev/null", "r");
+  if (!null) fail("cannot open /dev/null");
+  clearerr(null);
+  return null;
+}
+}  // namespace
+
 StdinFrom::StdinFrom(std::string_view bytes) : bytes_(bytes), saved_(stdin) {
-  // fmemopen of an empty buffer is refused by some C libraries: /dev/null stands in.
-  FILE *in = bytes_.empty() ? fopen("/dev/null", "r") : fmemopen(bytes_.data(), bytes_.size(), "r");
+  FILE *in = bytes_.empty() ? empty_input() : fmemopen(bytes_.data(), bytes_.size(), "r");
   if (!in) fail("cannot open the input stream");
   stdin = in;
 }
 
 StdinFrom::~StdinFrom() {
-  fclose(stdin);
+  if (stdin != empty_input()) fclose(stdin);
   stdin = saved_;
 }
 
@@ -58,6 +67,9 @@ MemFile::~MemFile() {
 
 bool in_private_folder() {
   static const bool done = [] {
+    // In memory when /dev/shm is there: inputs that write files stay cheap.
+    char shm[] = "/dev/shm/partscore-fuzz-XXXXXX";
+    if (mkdtemp(shm) && chdir(shm) == 0) return true;
     char dir[] = "/tmp/partscore-fuzz-XXXXXX";
     return mkdtemp(dir) && chdir(dir) == 0;
   }();

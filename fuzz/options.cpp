@@ -24,18 +24,48 @@ int main_continue(int argc, char **argv) {
 
 }  // namespace
 
+char initial_str[] = "text";
+char initial_positional[] = "pos";
+
+// Options in the registry when register_all made it.
+int registered = 0;
+
 void Options::register_all(bool with_functions) {
-  opt_free();
   opt_fileflag = 0;
   opt_menuflag = 0;
-  *this = Options{};
-  str = str0 = strdup("text");
-  positional = positional0 = strdup("pos");
+  opt_filename.reset();
+  // Variables at their initial values; the addresses stay, so a registry left by the previous
+  // input is used again with its counts cleared (registering anew takes most of a run).
+  const Options fresh;
+  i = fresh.i, s = fresh.s, l = fresh.l, c = fresh.c, u = fresh.u, us = fresh.us, ul = fresh.ul;
+  uc = fresh.uc, f = fresh.f, d = fresh.d;
+  toggle = fresh.toggle, boolean = fresh.boolean, negtoggle = fresh.negtoggle;
+  negbool = fresh.negbool, level = fresh.level, longlevel = fresh.longlevel;
+  longchar = fresh.longchar, flexible = fresh.flexible, hooked = fresh.hooked;
+  memcpy(cstr, fresh.cstr, sizeof cstr);
+  memcpy(poscstr, fresh.poscstr, sizeof poscstr);
+  str = str0 = initial_str;
+  positional = positional0 = initial_positional;
   ints = static_cast<int32_t *>(malloc(2 * sizeof(int32_t)));
   ints[0] = 4;
   ints[1] = 5;
   nints = 2;
-
+  ndoubles = nstrings = nshorts = 0;
+  doubles = nullptr;
+  strings = nullptr;
+  shorts = nullptr;
+  if (with_functions) {
+    optRun(run_continue);
+    optMain(main_continue);
+  } else {
+    optRun(nullptr);
+    optMain(nullptr);
+  }
+  if (registered > 0 && opt_nreg() == registered && optlist[1].value == &i) {
+    for (Option &o : optlist) o.invoked = 0;
+    return;
+  }
+  opt_free();
   optrega(nullptr, OPT_NUL, 'z', "nul", "nothing");
   optrega(&i, OPT_INT, 'i', "int", "int");
   optrega(&s, OPT_SHORT, 's', "short", "short");
@@ -67,13 +97,7 @@ void Options::register_all(bool with_functions) {
   optrega_array(&nstrings, &strings, OPT_STRING, 'A', "strings", "string array");
   optregsb_array(&nshorts, &shorts, OPT_SHORT, "shorts", "short array, long name only");
   optarraydelim(&doubles, ':');
-  if (with_functions) {
-    optRun(run_continue);
-    optMain(main_continue);
-  } else {
-    optRun(nullptr);
-    optMain(nullptr);
-  }
+  registered = opt_nreg();
 }
 
 void Options::render_all() const {
@@ -91,18 +115,13 @@ void Options::render_all() const {
   for (int k = 0; k < ndoubles; ++k) dsum += doubles[k];
   (void)sum;
   (void)dsum;
-  if (FILE *fp = fopen("/dev/null", "w")) {
-    opt_tofile(fp);
-    fclose(fp);
-  }
+  static FILE *null = fopen("/dev/null", "w");
+  if (null) opt_tofile(null);
 }
 
 void Options::release() {
-  opt_free();
   if (str != str0) free(str);
-  free(str0);
   if (positional != positional0) free(positional);
-  free(positional0);
   free(ints);
   free(doubles);
   for (int k = 0; k < nstrings; ++k) free(strings[k]);
@@ -113,8 +132,10 @@ void Options::release() {
   doubles = nullptr;
   strings = nullptr;
   shorts = nullptr;
+  nints = ndoubles = nstrings = nshorts = 0;
   opt_fileflag = 0;
   opt_menuflag = 0;
+  opt_filename.reset();
 }
 
 bool harmless(std::string_view data, bool shell) {

@@ -46,14 +46,15 @@ struct Options {
   char *str0 = nullptr;
   char *positional0 = nullptr;
 
-  // Resets every variable, empties the registry and registers one option of each type, arrays,
-  // a flexible and a positional option, an option with a hook and an exec option; with
-  // functions, also a run and a main function that carry on.
+  // Resets every variable and registers one option of each type, arrays, a flexible and a
+  // positional option, an option with a hook and an exec option (or clears the counts of that
+  // registry when the previous input left it); with functions, also a run and a main function
+  // that carry on. The object must stay at its address while the registry is in use.
   void register_all(bool with_functions);
   // Checks what every option holds (each rendering is a text; the arrays' counts agree with
   // their blocks) and writes the options file text to a scratch stream.
   void render_all() const;
-  // Releases the registry and every text and block the variables hold.
+  // Releases every text and block the variables hold (the registry stays for the next input).
   void release();
 };
 

@@ -23,6 +23,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
+build=$(cd "$build" && pwd)
 [ ${#targets[@]} -gt 0 ] || targets=($(ls "$here/corpus"))
 
 status=0

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "opt_internal.h"
 
@@ -81,6 +82,21 @@ std::string entry_words(const Option &o, const std::string &prefix) {
     }
     // White space is kept inside a quoted word.
     if (is_space(c)) return "\"" + prefix + value + "\"";
+  }
+  if (o.type == OPT_STRING || o.type == OPT_CSTRING) {
+    // The text stands between double quotes, without escapes: a newline would end the line
+    // (and an empty line the file), a double quote would end the text early and let the rest
+    // be read as options. Such a text, or one too long for a line, is not written.
+    const std::string_view text = std::string_view(value).substr(1, value.size() - 2);
+    const char *why = text.find_first_of("\n\"") != std::string_view::npos
+                          ? "holds a newline or a double quote"
+                      : prefix.size() + 1 + value.size() > kMaxEntryText ? "is too long"
+                                                                         : nullptr;
+    if (why) {
+      opt_warningf("Text of %s %s, which an options file cannot hold: written as \"\"",
+                   label.c_str(), why);
+      return short_form ? prefix + " \"\"" : prefix + "\"\"";
+    }
   }
   return short_form && !value_attached(o.type) ? prefix + " " + value : prefix + value;
 }
