@@ -25,7 +25,8 @@ class Bytes {
   }
   // A text of up to max characters.
   std::string text(size_t max) {
-    const size_t n = std::min<size_t>(take<uint8_t>() % (max + 1), static_cast<size_t>(end_ - p_));
+    const size_t want = take<uint8_t>() % (max + 1);
+    const size_t n = std::min(want, static_cast<size_t>(end_ - p_));
     std::string s(reinterpret_cast<const char *>(p_), n);
     p_ += n;
     return s;

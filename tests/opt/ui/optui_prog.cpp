@@ -330,7 +330,11 @@ int main(int argc, char **argv) {
   if (const char *e = env("OPTUI_VERSION")) optVersion(e);
   if (const char *e = env("OPTUI_TITLE")) optTitle(e);
   if (const char *e = env("OPTUI_USAGE")) optUsage(e);
-  if (const char *e = env("OPTUI_PROGNAME")) optProgName(strdup(e));
+  if (const char *e = env("OPTUI_PROGNAME")) {
+    char *name = strdup(e);  // the library keeps a copy
+    optProgName(name);
+    free(name);
+  }
   if (const char *e = env("OPTUI_DEFAULTFILE")) optDefaultFile(e);
   if (env("OPTUI_NOMENU")) optDisableMenu();
   if (env("OPTUI_ADDUSAGE")) optAdditionalUsage(additional_usage);
