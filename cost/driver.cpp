@@ -1,22 +1,30 @@
 #include "driver.h"
 
-#include <vector>
-
 #include "partline.h"
 
-bool scorepartitionfile(FILE *partfp, FILE *outfp, const CostData &data) {
-  partline::PartitionReader reader(partfp, "partitions");
-  std::vector<int64_t> categories;
-  while (reader.next(categories)) {
-    for (int64_t c : categories) {
-      if (!data.hascategory(c)) {
-        std::fprintf(stderr,
-                     "partitions line %ld: category %lld has no compex line; counted as empty\n",
-                     reader.line(), static_cast<long long>(c));
-      }
+void CostWorker::scoreline(const std::vector<int64_t> &categories, long line, std::string &out,
+                           std::string &err) const {
+  for (int64_t c : categories) {
+    if (!data_.hascategory(c)) {
+      err += file_ + " line " + std::to_string(line) + ": category " + std::to_string(c) +
+             " has no compex line; counted as empty\n";
     }
-    double cost = scorepartitioncost(categories, data);
-    if (std::fprintf(outfp, "%f\n", cost) < 0 || std::fflush(outfp) != 0) return false;
+  }
+  partline::appendf(out, "%f\n", scorepartitioncost(categories, data_));
+}
+
+bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, const CostData &data) {
+  const std::string file = std::string("partfile ") + partname;
+  CostWorker worker(data, file);
+  partline::PartitionReader reader(partfp, file);
+  std::vector<int64_t> categories;
+  std::string out, err;
+  while (reader.next(categories)) {
+    out.clear();
+    err.clear();
+    worker.scoreline(categories, reader.line(), out, err);
+    if (!err.empty()) std::fputs(err.c_str(), stderr);
+    if (std::fputs(out.c_str(), outfp) < 0 || std::fflush(outfp) != 0) return false;
   }
   return true;
 }

@@ -11,6 +11,6 @@ int main(int argc, char **argv) {
   CostData data;
   readcomponentdata(&data);
   return partline::run_partitions(ps.partfile, ps.outfile, [&](FILE *partfp, FILE *outfp) {
-    return scorepartitionfile(partfp, outfp, data);
+    return scorepartitionfile(partfp, ps.partfile, outfp, data);
   });
 }

@@ -4,7 +4,8 @@
 // x is a real double m-by-n matrix of which only the first m values (its first column) are
 // read; y is a real double matrix with at least m values, of which the first m are read.
 // c is a new m-by-n double matrix whose first column holds the counts; further columns are 0.
-// Prints "%d\n" for every multiple of 1000 below m as progress.
+// Prints "%d\n" for every multiple of 1000 below m as progress. An x of one row and several
+// columns is counted as the one row it is, with the warning "dominancecount:rowVector".
 //
 // A thin adapter over dominance::count_fast, built unchanged in this folder (dominance.hpp
 // beside it) by Octave's `mkoctfile --mex dominancecount.cpp` and MATLAB's
@@ -84,6 +85,14 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
                       static_cast<unsigned long long>(yvalues),
                       static_cast<unsigned long long>(rows));
     return;
+  }
+
+  // A row vector x is almost always a column of candidates passed the wrong way round.
+  if (m == 1 && n > 1) {
+    mexWarnMsgIdAndTxt("dominancecount:rowVector",
+                       "x is 1-by-%llu: candidates are rows, pass column vectors "
+                       "(x(:), y(:)); counted as one row.",
+                       static_cast<unsigned long long>(n));
   }
 
   plhs[OUT_C] = mxCreateDoubleMatrix(m, n, mxREAL);

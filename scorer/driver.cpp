@@ -1,39 +1,40 @@
 #include "driver.h"
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include <algorithm>
 
-#include "heap.h"
 #include "partline.h"
-#include "search.h"
 
-namespace {
+ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
+    : cd_(cd), file_(std::move(file)) {
+  concepts_.reserve(1000);
+}
 
 // Maps the values of a line to concept indices and marks them present. On an enumeration number
 // out of range or a concept named twice it reports the line, undoes its marks and returns false.
-bool take_line(const std::vector<int64_t> &values, const ComponentData *cd, int *present,
-               std::vector<int> &concepts, const std::string &file, long line) {
-  concepts.clear();
+bool ComplexityWorker::take_line(const std::vector<int64_t> &values, long line, std::string &err) {
+  concepts_.clear();
+  const int last = std::min(cd_.nenumind, NCONCEPTS - 1);
   for (int64_t v : values) {
-    if (v < 1 || v > NCONCEPTS - 1) {
-      std::fprintf(stderr, "%s line %ld: enumeration number %lld outside 1..%d; scored %d\n",
-                   file.c_str(), line, static_cast<long long>(v), NCONCEPTS - 1, BIGCOST);
+    if (v < 1 || v > last) {
+      partline::appendf(err, "%s line %ld: enumeration number %lld outside 1..%d; scored %d\n",
+                        file_.c_str(), line, static_cast<long long>(v), last, BIGCOST);
       return false;
     }
-    concepts.push_back(cd->enumind[v]);
+    concepts_.push_back(cd_.enumind[v]);
   }
-  for (size_t j = 0; j < concepts.size(); ++j) {
-    int p = concepts[j];
+  int *present = st_.present.data();
+  for (size_t j = 0; j < concepts_.size(); ++j) {
+    const int p = concepts_[j];
     if (present[p] != 0) {
       size_t first = 0;
-      while (concepts[first] != p) ++first;
-      std::fprintf(stderr,
-                   "%s line %ld: concept %d named twice (enumeration numbers %lld and %lld); "
-                   "scored %d\n",
-                   file.c_str(), line, p, static_cast<long long>(values[first]),
-                   static_cast<long long>(values[j]), BIGCOST);
-      for (size_t k = 0; k < j; ++k) present[concepts[k]] = 0;
+      while (concepts_[first] != p) ++first;
+      partline::appendf(err,
+                        "%s line %ld: concept %d named twice (enumeration numbers %lld and %lld); "
+                        "scored %d\n",
+                        file_.c_str(), line, p, static_cast<long long>(values[first]),
+                        static_cast<long long>(values[j]), BIGCOST);
+      for (size_t k = 0; k < j; ++k) present[concepts_[k]] = 0;
+      concepts_.clear();
       return false;
     }
     present[p] = 1;
@@ -41,49 +42,47 @@ bool take_line(const std::vector<int64_t> &values, const ComponentData *cd, int 
   return true;
 }
 
-}  // namespace
+void ComplexityWorker::scoreline(const std::vector<int64_t> &values, long line, std::string &out,
+                                 std::string &err) {
+  const int count = static_cast<int>(values.size());
+  int best = BIGCOST;
+  if (take_line(values, line, err)) {
+    for (int p : concepts_) {
+      bh_insert(st_.heap, p, cd_.nder[p]);
+      ++st_.pending[p];  // present[p] was set by take_line
+    }
+    int total = 0;
+    st_.nsofar = 0;
+    scorepartition(count, st_, cd_, &total, &best, 1);
+    if (st_.nsofar > ps.nsearch) {
+      st_.nsofar = 0;
+      scorepartition(count, st_, cd_, &total, &best, 0);
+    }
+    for (auto it = concepts_.rbegin(); it != concepts_.rend(); ++it) {
+      const int p = *it;
+      if (st_.present[p] != 0) {
+        bh_delete(st_.heap, p);
+        --st_.present[p];
+        --st_.pending[p];
+      }
+    }
+    concepts_.clear();
+  }
+  partline::appendf(out, "%d %d\n", best, count);
+}
 
 bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd) {
   const std::string file = std::string("partfile ") + partname;
-  BinHeap *heap = bh_alloc(NCONCEPTS);
-  std::vector<int> present(NCONCEPTS, 0), pending(NCONCEPTS, 0);
-  std::vector<int> concepts;
-  concepts.reserve(1000);
-  std::vector<int64_t> values;
+  ComplexityWorker worker(*cd, file);
   partline::PartitionReader reader(partfp, file);
-
+  std::vector<int64_t> values;
+  std::string out, err;
   while (reader.next(values)) {
-    const int count = static_cast<int>(values.size());
-    int best = BIGCOST;
-    if (take_line(values, cd, present.data(), concepts, file, reader.line())) {
-      for (int p : concepts) {
-        bh_insert(heap, p, cd->nder[p]);
-        ++pending[p];  // present[p] was set by take_line
-      }
-      int total = 0;
-      ps.nsofar = 0;
-      scorepartition(count, heap, present.data(), pending.data(), cd, &total, &best, 1);
-      if (ps.nsofar > ps.nsearch) {
-        ps.nsofar = 0;
-        scorepartition(count, heap, present.data(), pending.data(), cd, &total, &best, 0);
-      }
-    }
-    const bool written =
-        std::fprintf(outfp, "%d %d\n", best, count) >= 0 && std::fflush(outfp) == 0;
-    for (auto it = concepts.rbegin(); it != concepts.rend(); ++it) {
-      int p = *it;
-      if (present[p] != 0) {
-        bh_delete(heap, p);
-        --present[p];
-        --pending[p];
-      }
-    }
-    concepts.clear();
-    if (!written) {
-      bh_free(heap);
-      return false;
-    }
+    out.clear();
+    err.clear();
+    worker.scoreline(values, reader.line(), out, err);
+    if (!err.empty()) std::fputs(err.c_str(), stderr);
+    if (std::fputs(out.c_str(), outfp) < 0 || std::fflush(outfp) != 0) return false;
   }
-  bh_free(heap);
   return true;
 }

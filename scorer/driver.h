@@ -1,14 +1,39 @@
 // The main loop of scorecomplexity: one result line per partition line.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "search.h"
 #include "tables.h"
+
+// Scores partition lines against shared, read-only tables. Each thread that scores lines owns
+// one, with its own search state.
+class ComplexityWorker {
+ public:
+  // file names the partition file in messages ("partfile <name>").
+  ComplexityWorker(const ComponentData &cd, std::string file);
+
+  // Scores one partition line, given the values of its nonzero tokens, and appends its result
+  // line "best size\n" to out and any message about the line to err. The line is searched once,
+  // and a second time without derivations from the reciprocal when the first pass exceeds
+  // ps.nsearch. A line with an enumeration number outside the enumeration table, or naming one
+  // concept twice, is reported and scored BIGCOST.
+  void scoreline(const std::vector<int64_t> &values, long line, std::string &out, std::string &err);
+
+ private:
+  bool take_line(const std::vector<int64_t> &values, long line, std::string &err);
+
+  const ComponentData &cd_;
+  std::string file_;
+  SearchState st_;
+  std::vector<int> concepts_;
+};
 
 // Reads the partition lines of partfp (partname names it in messages) until the end of the file
 // or a line whose first token begins with 'A', and writes "best size\n" for each to outfp,
-// flushed per line. Each line is searched once, and a second time without derivations from the
-// reciprocal when the first pass exceeds ps.nsearch. A line with an enumeration number outside
-// 1..NCONCEPTS - 1, or naming one concept twice, is reported on standard error and scored
-// BIGCOST. Returns false, at once, when a result line cannot be written.
+// flushed per line, on the calling thread. Returns false, at once, when a result line cannot be
+// written.
 bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd);

@@ -1,5 +1,6 @@
 #include "search.h"
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -22,11 +23,13 @@ struct Frame {
 
 class Search {
  public:
-  Search(BinHeap *heap, int *present, int *pending, ComponentData *cd, int *total, int *best,
-         int allowrecip)
+  Search(BinHeap *heap, int *present, int *pending, int *recipmark, int *nsofar,
+         const ComponentData *cd, int *total, int *best, int allowrecip)
       : heap_(heap),
         present_(present),
         pending_(pending),
+        recipmark_(recipmark),
+        nsofar_(nsofar),
         cd_(cd),
         total_(total),
         best_(best),
@@ -68,7 +71,7 @@ class Search {
     if (present_[m1] <= 0) return false;
     if (n >= 2 && present_[cd_->comp2(c)[i]] <= 0) return false;
     if (n == 1 && m1 == cd_->recip[c]) {
-      if (!allowrecip_ || cd_->recipmark[m1] == 1) return false;
+      if (!allowrecip_ || recipmark_[m1] == 1) return false;
       if (pending_[m1] > 0 && ps.rheuristic == 0) return false;
     }
     return true;
@@ -77,9 +80,9 @@ class Search {
   // Starts a level for npending pending concepts; false when the level ends at once (budget
   // spent, or a complete derivation).
   bool enter(int npending) {
-    if (ps.nsofar > ps.nsearch) return false;
+    if (*nsofar_ > ps.nsearch) return false;
     if (npending <= 0) {
-      ++ps.nsofar;
+      ++*nsofar_;
       if (*total_ < *best_) *best_ = *total_;
       return false;
     }
@@ -110,8 +113,8 @@ class Search {
     const int c = f.c;
     if (from_recip(c, i)) {
       const int r = cd_->comp1(c)[i];
-      if (!allowrecip_ || cd_->recipmark[r] == 1) return false;
-      cd_->recipmark[c] = 1;
+      if (!allowrecip_ || recipmark_[r] == 1) return false;
+      recipmark_[c] = 1;
       f.marked = true;
     }
     *total_ = wrap_add(*total_, cd_->cx(c)[i]);
@@ -145,7 +148,7 @@ class Search {
     if (n >= 2) remove(f, cd_->comp2(c)[i]);
     *total_ = wrap_add(*total_, -static_cast<unsigned>(cd_->cx(c)[i]));
     if (f.marked) {
-      cd_->recipmark[c] = 0;
+      recipmark_[c] = 0;
       f.marked = false;
     }
     f.current = -1;
@@ -154,7 +157,9 @@ class Search {
   BinHeap *heap_;
   int *present_;
   int *pending_;
-  ComponentData *cd_;
+  int *recipmark_;
+  int *nsofar_;
+  const ComponentData *cd_;
   int *total_;
   int *best_;
   int allowrecip_;
@@ -163,7 +168,27 @@ class Search {
 
 }  // namespace
 
+SearchState::SearchState()
+    : heap(bh_alloc(NCONCEPTS)),
+      present(NCONCEPTS, 0),
+      pending(NCONCEPTS, 0),
+      recipmark(NCONCEPTS, 0) {
+  if (!heap) throw std::bad_alloc();
+}
+
+SearchState::~SearchState() {
+  bh_free(heap);
+}
+
+void scorepartition(int npending, SearchState &st, const ComponentData &cd, int *total, int *best,
+                    int allowrecip) {
+  Search(st.heap, st.present.data(), st.pending.data(), st.recipmark.data(), &st.nsofar, &cd, total,
+         best, allowrecip)
+      .run(npending);
+}
+
 void scorepartition(int npending, BinHeap *heap, int *present, int *pending, ComponentData *cd,
                     int *total, int *best, int allowrecip) {
-  Search(heap, present, pending, cd, total, best, allowrecip).run(npending);
+  Search(heap, present, pending, cd->recipmark, &ps.nsofar, cd, total, best, allowrecip)
+      .run(npending);
 }

@@ -124,6 +124,7 @@ void read_enumind(ComponentData *cd) {
     }
     if (!valid_concept(v[0])) in.fail_at(0, concept_range(v[0], "concept index"));
     cd->enumind[k] = v[0];
+    cd->nenumind = k;
   }
 }
 
@@ -199,8 +200,7 @@ void read_depfile(ComponentData *cd) {
     if (k < 2 || k > 5) {
       if (k > 5) bad_input(file, line, std::to_string(k - 3) + " components, at most 2 allowed");
       if (!blank(std::string_view(data, len))) {
-        std::fprintf(stderr, "warning: %s: line %ld has fewer than two tokens; skipped\n",
-                     file.c_str(), line);
+        std::fprintf(stderr, "%s line %ld: fewer than two tokens; skipped\n", file.c_str(), line);
       }
       continue;
     }
@@ -258,6 +258,7 @@ int *my_malloc(int n) {
 
 void readcomponentdata(ComponentData *cd) {
   std::memset(cd->enumind, 0, sizeof cd->enumind);
+  cd->nenumind = 0;
   std::memset(cd->nder, 0, sizeof cd->nder);
   std::memset(cd->recipmark, 0, sizeof cd->recipmark);
   my_free(cd);

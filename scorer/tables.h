@@ -41,6 +41,7 @@ struct ComponentData {
   size_t nderivations = 0;     // entries of each arena
 
   int enumind[NCONCEPTS] = {};    // concept index of an enumeration number; entry 0 stays 0
+  int nenumind = 0;               // enumeration numbers read: enumind[1..nenumind] are set
   int nder[NCONCEPTS] = {};       // number of derivations of a concept
   int recip[NCONCEPTS] = {};      // reciprocal concept; 0 means none
   int recipmark[NCONCEPTS] = {};  // 1 while the search derives the concept from its reciprocal

@@ -77,7 +77,7 @@ LoopResult main_loop(const fs::path &part, const fs::path &out, const CostData &
   FILE *outfp = std::fopen(out.string().c_str(), "w");
   if (!partfp || !outfp) die("cannot open " + part.string() + " or " + out.string());
   auto t0 = Clock::now();
-  bool ok = scorepartitionfile(partfp, outfp, data);
+  bool ok = scorepartitionfile(partfp, "partitions", outfp, data);
   ok = std::fclose(outfp) == 0 && ok;
   double s = seconds_since(t0);
   std::fclose(partfp);

@@ -192,7 +192,7 @@ TEST(CompexFile, LongLinesAreReadInPieces) {
   EXPECT_EQ(data.nmembers(1), 400);
   EXPECT_EQ(data.nmembers(2), 0);
   EXPECT_EQ(data.nmembers(3), 1);
-  EXPECT_EQ(err, "warning: compexfile: line 1 is longer than 799 characters; read in pieces\n");
+  EXPECT_EQ(err, "compexfile line 1: longer than 799 characters; read in pieces\n");
 }
 
 TEST(CompexFile, BeyondTheOldCapacity) {
@@ -217,7 +217,7 @@ Outcome score(const std::string &partitions) {
   CostData data = load("0.25 0.25 0.25 0.25 0.5", "1 2\n3 4\n1 2 3 4\n5\n3 4 5\n", 2);
   TempFile partfp(partitions), outfp;
   testing::internal::CaptureStderr();
-  bool written = scorepartitionfile(partfp.fp, outfp.fp, data);
+  bool written = scorepartitionfile(partfp.fp, "partitions.txt", outfp.fp, data);
   std::string err = testing::internal::GetCapturedStderr();
   return {outfp.contents(), err, written};
 }

@@ -75,6 +75,35 @@ TEST(Plugin, ResultsAndShape) {
   }
 }
 
+// An x of one row and several columns is one candidate: counted as now, with a warning that
+// names the likely mistake. Every other shape, and every bad call, warns nothing.
+TEST(Plugin, RowVectorXWarns) {
+  struct Case {
+    std::size_t m, n;
+    bool warns;
+  } cases[] = {{1, 2, true},  {1, 5, true},  {1, 1, false}, {1, 0, false},
+               {0, 3, false}, {2, 3, false}, {3, 1, false}};
+  for (const auto &c : cases) {
+    Session s;
+    const auto r = s.call(1, {s.matrix(c.m, c.n), s.matrix(c.m, 1)});
+    ASSERT_TRUE(r.faults.empty()) << c.m << "-by-" << c.n << "\n" << fault_text(r);
+    ASSERT_FALSE(r.error) << c.m << "-by-" << c.n;
+    EXPECT_EQ(mexhost::values(r.outputs[0]), std::vector<double>(c.m * c.n, 0.0));
+    if (!c.warns) {
+      EXPECT_TRUE(r.warnings.empty()) << c.m << "-by-" << c.n << ": " << r.warnings[0].id;
+      continue;
+    }
+    ASSERT_EQ(r.warnings.size(), 1u) << c.m << "-by-" << c.n;
+    EXPECT_EQ(r.warnings[0].id, "dominancecount:rowVector");
+    EXPECT_NE(r.warnings[0].message.find("candidates are rows, pass column vectors"),
+              std::string::npos)
+        << r.warnings[0].message;
+    EXPECT_NE(r.warnings[0].message.find("1-by-" + std::to_string(c.n)), std::string::npos)
+        << r.warnings[0].message;
+    EXPECT_EQ(r.printed, "0\n");
+  }
+}
+
 // The answer variable: with no output requested the result is still handed back.
 TEST(Plugin, NoOutputRequestedStillAnswers) {
   Session s;
@@ -211,6 +240,7 @@ TEST(Plugin, BadCallsRaiseErrors) {
     EXPECT_NE(r.error->message.find(c.in_message), std::string::npos)
         << c.name << ": " << r.error->message;
     EXPECT_EQ(r.printed, "") << c.name;
+    EXPECT_TRUE(r.warnings.empty()) << c.name;
   }
 }
 

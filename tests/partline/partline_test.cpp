@@ -123,7 +123,7 @@ TEST(LineReader, LongLinesComeInPiecesOf799WithOneWarning) {
   EXPECT_EQ(got[2], "77777\n");
   EXPECT_EQ(got[3], "next\n");
   EXPECT_EQ(lines, (std::vector<long>{1, 1, 1, 2}));
-  EXPECT_EQ(err, "warning: test: line 1 is longer than 799 characters; read in pieces\n");
+  EXPECT_EQ(err, "test line 1: longer than 799 characters; read in pieces\n");
 }
 
 TEST(LineReader, PieceBoundaries) {

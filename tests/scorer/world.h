@@ -24,6 +24,7 @@ struct World {
 inline std::unique_ptr<ComponentData> build(const World &w) {
   auto cd = std::make_unique<ComponentData>();
   for (int k = 1; k < NCONCEPTS; ++k) cd->enumind[k] = k;
+  cd->nenumind = NCONCEPTS - 1;
   for (auto [k, c] : w.enums) cd->enumind[k] = c;
   for (const auto &[c, ders] : w.concepts) cd->nder[c] = static_cast<int>(ders.size());
   cd->off = static_cast<size_t *>(std::malloc((NCONCEPTS + 1) * sizeof(size_t)));

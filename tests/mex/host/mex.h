@@ -33,6 +33,8 @@ double *mxGetPr(const mxArray *a); /* real values, column-major */
 mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity); /* all 0 */
 
 int mexPrintf(const char *format, ...) MEXHOST_PRINTF(1, 2);
+/* Issues a warning in the host and returns to the plug-in. */
+void mexWarnMsgIdAndTxt(const char *id, const char *format, ...) MEXHOST_PRINTF(2, 3);
 /* Raises an error in the host; does not return to the plug-in. */
 void mexErrMsgIdAndTxt(const char *id, const char *format, ...) MEXHOST_PRINTF(2, 3);
 

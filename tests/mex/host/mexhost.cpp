@@ -26,6 +26,7 @@ struct mexhost::Session::State {
   std::set<const mxArray *> created_in_call;
   std::string printed;
   std::optional<Raised> raised;
+  std::vector<Raised> warnings;
   std::vector<std::string> faults;
 };
 
@@ -129,6 +130,14 @@ int mexPrintf(const char *format, ...) {
   return static_cast<int>(text.size());
 }
 
+void mexWarnMsgIdAndTxt(const char *id, const char *format, ...) {
+  State &s = current("mexWarnMsgIdAndTxt");
+  va_list args;
+  va_start(args, format);
+  s.warnings.push_back(mexhost::Raised{id, format_text(format, args)});
+  va_end(args);
+}
+
 void mexErrMsgIdAndTxt(const char *id, const char *format, ...) {
   State &s = current("mexErrMsgIdAndTxt");
   va_list args;
@@ -188,6 +197,7 @@ CallResult Session::call(int nlhs, const std::vector<const mxArray *> &inputs) {
   s.created_in_call.clear();
   s.printed.clear();
   s.raised.reset();
+  s.warnings.clear();
   s.faults.clear();
 
   // Room for max(nlhs, 1) outputs, as a host gives; the plug-in may set plhs[0] even when
@@ -221,6 +231,7 @@ CallResult Session::call(int nlhs, const std::vector<const mxArray *> &inputs) {
   }
   result.printed = s.printed;
   result.error = s.raised;
+  result.warnings = s.warnings;
   result.faults = s.faults;
   return result;
 }

@@ -1,8 +1,9 @@
 // A small MEX host for unit tests: it owns the matrices, calls a plug-in's mexFunction the way
-// MATLAB or Octave would, captures what the plug-in prints through mexPrintf and the error it
-// raises through mexErrMsgIdAndTxt, and notes every breach of the host contract (a C++
-// exception leaving mexFunction, returning after raising an error, an output the host did
-// not create, reading the values of a matrix that is not double).
+// MATLAB or Octave would, captures what the plug-in prints through mexPrintf, the warnings it
+// issues through mexWarnMsgIdAndTxt and the error it raises through mexErrMsgIdAndTxt, and
+// notes every breach of the host contract (a C++ exception leaving mexFunction, returning
+// after raising an error, an output the host did not create, reading the values of a matrix
+// that is not double).
 #ifndef PARTSCORE_TESTHOST_MEXHOST_HPP
 #define PARTSCORE_TESTHOST_MEXHOST_HPP
 
@@ -27,6 +28,7 @@ struct CallResult {
   std::vector<const mxArray *> outputs;  // plhs after the call, nullptr where unset
   std::string printed;                   // everything printed through mexPrintf
   std::optional<Raised> error;           // the error raised, if any
+  std::vector<Raised> warnings;          // the warnings issued, in order
   std::vector<std::string> faults;       // breaches of the host contract; empty when none
 };
 

@@ -38,8 +38,14 @@
 %!assert (dc ([1; 2; 3], [3 2 1]), [0; 0; 0])
 %!assert (dc ([1; 2; 3], [1 3; 2 -5]), [0; 1; 2])
 
-## A row x has one row.
-%!assert (dc ([5 6 7], 1), [0 0 0])
+## A row x has one row (with a warning, checked in rowvector.tst).
+%!test
+%! state = warning ("off", "dominancecount:rowVector");
+%! unwind_protect
+%!   assert (dc ([5 6 7], 1), [0 0 0]);
+%! unwind_protect_cleanup
+%!   warning (state);
+%! end_unwind_protect
 
 ## Empty x: empty output of x's shape.
 %!assert (size (dc ([], [])), [0 0])

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdarg>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -15,6 +16,24 @@ bool is_c_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 }  // namespace
+
+void appendf(std::string &s, const char *fmt, ...) {
+  va_list ap, again;
+  va_start(ap, fmt);
+  va_copy(again, ap);
+  char buf[256];
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  if (n > 0 && static_cast<size_t>(n) < sizeof buf) {
+    s.append(buf, static_cast<size_t>(n));
+  } else if (n > 0) {
+    const size_t at = s.size();
+    s.resize(at + static_cast<size_t>(n) + 1);
+    std::vsnprintf(s.data() + at, static_cast<size_t>(n) + 1, fmt, again);
+    s.resize(at + static_cast<size_t>(n));
+  }
+  va_end(again);
+}
 
 int64_t token_value(std::string_view token) {
   size_t i = 0, n = token.size();
@@ -90,8 +109,8 @@ bool LineReader::next_raw(const char *&data, size_t &len) {
   }
   continued_ = start[len - 1] != '\n' && pos_ < end_;
   if (continued_ && !warned_) {
-    std::fprintf(stderr, "warning: %s: line %ld is longer than %d characters; read in pieces\n",
-                 label_.c_str(), line_, kPieceMax);
+    std::fprintf(stderr, "%s line %ld: longer than %d characters; read in pieces\n", label_.c_str(),
+                 line_, kPieceMax);
     warned_ = true;
   }
   data = start;

@@ -16,6 +16,9 @@
 
 namespace partline {
 
+// Appends printf-formatted text to s, however long it is.
+void appendf(std::string &s, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
 // Characters in one piece, the line end included.
 inline constexpr int kPieceMax = 799;
 

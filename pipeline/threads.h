@@ -1,0 +1,19 @@
+// Number of worker threads of a run.
+#pragma once
+
+namespace pipeline {
+
+// Largest number of worker threads a run uses.
+inline constexpr int kMaxThreads = 1024;
+
+// The worker threads of this run: PARTSCORE_THREADS when it is set, otherwise every CPU the
+// process may run on (its affinity mask, lowered to a cgroup CPU quota where one is set), at most
+// kMaxThreads. A PARTSCORE_THREADS that is not a whole number from 1 to kMaxThreads is reported
+// on standard error, naming program, and ends the process with status 1. The value is worked
+// out on the first call and kept.
+int threads(const char *program);
+
+// CPUs the process may use: its affinity mask, lowered to its cgroup CPU quota (rounded up).
+int available_cpus();
+
+}  // namespace pipeline

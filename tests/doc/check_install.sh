@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# check_install.sh BUILD PREFIX
+# cmake --install puts the programs, the man pages and, when the plug-in is built, the Octave
+# files beside it; the installed man pages render and help dominancecount works from there.
+set -euo pipefail
+build=$1 prefix=$2
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/scorecomplexity bin/scorecost share/man/man1/scorecomplexity.1 \
+  share/man/man1/scorecost.1; do
+  [ -e "$prefix/$f" ] || fail "$f not installed"
+done
+if [ -e "$prefix/lib/mex/dominancecount.mex" ]; then
+  for f in dominancecount.m plotfrontier.m; do
+    [ -e "$prefix/lib/mex/$f" ] || fail "lib/mex/$f not installed beside the plug-in"
+  done
+  if command -v octave-cli >/dev/null; then
+    text=$(octave-cli --no-gui --norc --no-history --quiet \
+      --eval "addpath('$prefix/lib/mex'); help dominancecount" 2>/dev/null)
+    grep -q 'DOMINANCECOUNT For every row' <<<"$text" || fail "help dominancecount: $text"
+  fi
+fi
+if command -v man >/dev/null; then
+  MANPATH=$prefix/share/man man -w scorecost >/dev/null || fail "man does not find scorecost"
+fi
+rm -rf "$prefix"
+echo "installation complete"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# plot_frontier_test.sh SOURCE MEXDIR SCORECOMPLEXITY SCORECOST WORK
+# tools/plot-frontier as a user runs it: on the bundled example's results it writes the
+# picture and the frontier's line numbers; bad calls fail with a message and write nothing.
+set -euo pipefail
+source=$1 mexdir=$2 scorecomplexity=$3 scorecost=$4 work=$5
+plot=$source/tools/plot-frontier
+export PARTSCORE_MEXDIR=$mexdir
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# png_size FILE: "width height" from the PNG header.
+png_size() {
+  local b
+  read -ra b < <(od -An -tu1 -j16 -N8 "$1")
+  echo "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3])) $(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+cp "$source"/examples/small/* "$work"
+cd "$work"
+"$scorecomplexity" @scorecomplexity.opt
+"$scorecost" @scorecost.opt
+
+out=$("$plot" complexity.out cost.out "my plot.png")
+[ "$out" = "plot-frontier: wrote my plot.png and my plot.frontier.txt (7 on the frontier)" ] ||
+  fail "unexpected output: $out"
+[ "$(cat "my plot.frontier.txt")" = "$(printf '%s\n' 5 6 10 11 16 19 20)" ] ||
+  fail "frontier lines: $(tr '\n' ' ' <"my plot.frontier.txt")"
+head -c 8 "my plot.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || fail "not a PNG"
+[ "$(png_size "my plot.png")" = "800 550" ] || fail "PNG size $(png_size "my plot.png")"
+
+# Bad calls: status and message, and no picture.
+set +e
+"$plot" complexity.out >/dev/null 2>err.txt
+[ $? -eq 2 ] && grep -q '^usage: plot-frontier COMPLEXITY-RESULT COST-RESULT OUT.png$' err.txt ||
+  fail "usage: $(cat err.txt)"
+"$plot" complexity.out missing.out bad.png >/dev/null 2>err.txt
+[ $? -eq 1 ] && grep -q '^plot-frontier: cannot read missing.out' err.txt || fail "missing: $(cat err.txt)"
+head -n 3 cost.out >short.out
+"$plot" complexity.out short.out bad.png >/dev/null 2>err.txt
+[ $? -eq 1 ] && grep -q 'complexity.out has 20 lines and short.out has 3' err.txt ||
+  fail "short: $(cat err.txt)"
+set -e
+[ ! -e bad.png ] && [ ! -e bad.frontier.txt ] || fail "a failed call left files"
+# Nothing on standard error when all goes well.
+"$plot" complexity.out cost.out again.png >/dev/null 2>err.txt
+[ ! -s err.txt ] || fail "standard error: $(cat err.txt)"
+echo "plot-frontier: all checks passed"
