@@ -1,42 +1,164 @@
 #include "tables.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "params.h"
 #include "partline.h"
+#include "tableload.h"
+#include "threads.h"
 
-void readneed(FILE *fp, CostData *data) {
-  double x;
-  while (std::fscanf(fp, "%lf", &x) == 1) data->need.push_back(x);
-}
-
-void readcompex(FILE *fp, CostData *data) {
-  const int64_t nneed = static_cast<int64_t>(data->need.size()) - 1;
-  partline::LineReader lines(fp, "compexfile");
-  std::string_view piece;
-  while (lines.next(piece)) {
-    std::array<double, 2> sum{0.0, 0.0};
-    partline::for_each_token(piece, [&](std::string_view token) {
-      int64_t v = partline::token_value(token);
-      if (v == 0) return;
-      if (v < 1 || v > nneed) {
-        std::fprintf(stderr,
-                     "compexfile line %ld: item %lld has no need value; counted with need 0\n",
-                     lines.line(), static_cast<long long>(v));
-        data->items.push_back(0);
-        return;
-      }
-      data->items.push_back(static_cast<int32_t>(v));
-      sum[v <= data->nhalf ? 0 : 1] += data->need[static_cast<size_t>(v)];
-    });
-    data->needsum.push_back(sum);
-    data->first.push_back(data->items.size());
-  }
-}
+using tableload::Job;
+using tableload::Report;
 
 namespace {
+
+// The whole of a stream, for readers that must look back at what they read.
+std::string slurp(FILE *fp) {
+  std::string s;
+  std::vector<char> buf(size_t{1} << 16);
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), fp)) > 0) s.append(buf.data(), n);
+  return s;
+}
+
+bool c_space(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The need values of a text, read as "%lf" reads them.
+void read_need(FILE *fp, std::vector<double> &need, const std::string &file, Report &report) {
+  const std::string text = slurp(fp);
+  if (text.empty()) return;
+  FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+  if (!in) throw std::bad_alloc();
+  long line = 1;
+  bool warned = false;
+  for (;;) {
+    int c;
+    while ((c = std::getc(in)) != EOF && c_space(c)) line += c == '\n';
+    if (c == EOF) break;
+    std::ungetc(c, in);
+    const long at = std::ftell(in);
+    double x;
+    if (std::fscanf(in, "%lf", &x) != 1) {
+      size_t end = static_cast<size_t>(at);
+      while (end < text.size() && end - static_cast<size_t>(at) < 32 && !c_space(text[end])) ++end;
+      report.warn(file, line,
+                  tableload::quoted(std::string_view(text).substr(static_cast<size_t>(at),
+                                                                  end - static_cast<size_t>(at))) +
+                      " is not a number; the reading stops there and the rest of the file is "
+                      "ignored");
+      break;
+    }
+    if (!warned && !(x >= 0 && std::isfinite(x))) {
+      char v[64];
+      std::snprintf(v, sizeof v, "%g", x);
+      report.warn(file, line,
+                  std::string("need value ") + v +
+                      " is negative, infinite or NaN; used as read, later such values are not "
+                      "reported");
+      warned = true;
+    }
+    need.push_back(x);
+  }
+  std::fclose(in);
+}
+
+// The categories of the compex file as they are read, piece by piece.
+class CompexBuilder {
+ public:
+  CompexBuilder(CostData *data, std::string file, Report &report)
+      : data_(data),
+        file_(std::move(file)),
+        report_(report) {}
+
+  const std::string &file() const { return file_; }
+
+  // The first token of the file that is not a number, on line.
+  void bad_token(long line, std::string_view token) {
+    if (warned_) return;
+    report_.warn(file_, line, tableload::token_warning(token, partline::token_value(token)));
+    warned_ = true;
+  }
+
+  // One category: the tokens of its piece that are not 0, on line.
+  void category(const int64_t *v, size_t n, long line) {
+    std::array<double, 2> sum{0.0, 0.0};
+    const int64_t nneed = static_cast<int64_t>(data_->need.size()) - 1;
+    for (size_t i = 0; i < n; ++i) {
+      if (v[i] < 1 || v[i] > nneed) {
+        auto [it, fresh] = unknown_at_.try_emplace(v[i], unknown_.size());
+        if (fresh) unknown_.push_back({v[i], line, 0});
+        ++unknown_[it->second].count;
+        data_->items.push_back(0);
+        continue;
+      }
+      data_->items.push_back(static_cast<int32_t>(v[i]));
+      sum[v[i] <= data_->nhalf ? 0 : 1] += data_->need[static_cast<size_t>(v[i])];
+    }
+    data_->needsum.push_back(sum);
+    data_->first.push_back(data_->items.size());
+  }
+
+  // Every item without a need value, once, in the order of their first lines.
+  void finish() {
+    for (const Unknown &u : unknown_) {
+      report_.warn(file_, u.line,
+                   "item " + std::to_string(u.item) + " has no need value; counted with need 0 (" +
+                       std::to_string(u.count) + (u.count == 1 ? " occurrence)" : " occurrences)"));
+    }
+  }
+
+ private:
+  struct Unknown {
+    int64_t item;
+    long line;
+    size_t count;
+  };
+  CostData *data_;
+  std::string file_;
+  Report &report_;
+  bool warned_ = false;
+  std::unordered_map<int64_t, size_t> unknown_at_;
+  std::vector<Unknown> unknown_;
+};
+
+// The values that are not 0 of the tokens of a piece, appended to values; the first token that
+// is not a number in bad (empty when there is none).
+void piece_values(std::string_view piece, std::vector<int64_t> &values, std::string_view &bad) {
+  bad = {};
+  partline::for_each_token(piece, [&](std::string_view token) {
+    if (bad.empty() && !tableload::number_token(token)) bad = token;
+    const int64_t v = partline::token_value(token);
+    if (v != 0) values.push_back(v);
+  });
+}
+
+void read_compex(FILE *fp, CompexBuilder &out) {
+  partline::LineReader lines(fp, out.file());
+  std::string_view piece, bad;
+  std::vector<int64_t> values;
+  while (lines.next(piece)) {
+    values.clear();
+    piece_values(piece, values, bad);
+    if (!bad.empty()) out.bad_token(lines.line(), bad);
+    out.category(values.data(), values.size(), lines.line());
+  }
+  out.finish();
+}
+
+std::string label(const char *param, const char *name) {
+  return std::string(param) + " " + name;
+}
 
 // Opens a table file, reads it with read, and ends the run with the message when the file cannot
 // be opened or read (a read error, from a directory say, must not pass for a short file).
@@ -55,19 +177,218 @@ void read_table(const char *name, const char *message, Read read) {
   std::fclose(fp);
 }
 
+const char *const kNeedMessage = "couldn't read needprobs\n";
+const char *const kCompexMessage = "couldn't read compexfile\n";
+
+void load_sequential(CostData *data) {
+  read_table(ps.needfile, kNeedMessage,
+             [&](FILE *fp) { readneed(fp, data, label("needfile", ps.needfile)); });
+  data->nhalf = ps.nhalf;
+  read_table(ps.compexfile, kCompexMessage,
+             [&](FILE *fp) { readcompex(fp, data, label("compexfile", ps.compexfile)); });
+}
+
+struct Opened {
+  FILE *fp;
+  bool regular = false;
+  uint64_t size = 0;
+  explicit Opened(const char *name) : fp(std::fopen(name, "r")) {
+    struct stat st;
+    if (fp && fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode)) {
+      regular = true;
+      size = static_cast<uint64_t>(st.st_size);
+    }
+  }
+  ~Opened() {
+    if (fp) std::fclose(fp);
+  }
+  Opened(const Opened &) = delete;
+  Opened &operator=(const Opened &) = delete;
+};
+
+// The compex file in chunks of whole lines: the pieces of each chunk are cut and converted on
+// any thread, then made categories in file order.
+class CompexJob {
+ public:
+  CompexJob(Opened &f, CompexBuilder &out, size_t chunk)
+      : file_(fileno(f.fp), f.size, tableload::Cut::kLine, chunk),
+        out_(out),
+        chunks_(file_.count()) {}
+
+  size_t chunks() const { return chunks_.size(); }
+  void parse(size_t i);
+  Job::Outcome commit(size_t i, Report &report);
+
+ private:
+  struct Piece {
+    size_t first;  // its values: values[first] .. values[next piece's first - 1]
+    uint32_t line;
+    bool long_line;
+  };
+  struct Chunk {
+    std::vector<int64_t> values;
+    std::vector<Piece> pieces;
+    uint32_t lines = 0;
+    size_t bad_piece = SIZE_MAX;
+    std::string bad;
+    bool unreadable = false;
+  };
+
+  tableload::ChunkedFile file_;
+  CompexBuilder &out_;
+  std::vector<Chunk> chunks_;
+  long lines_ = 0;
+};
+
+void CompexJob::parse(size_t i) {
+  Chunk &c = chunks_[i];
+  thread_local std::vector<char> buf;
+  uint64_t start;
+  size_t len;
+  if (!file_.read(i, buf, start, len)) {
+    c.unreadable = true;
+    return;
+  }
+  // The pieces as partline::LineReader cuts them: the chunk begins a line.
+  size_t pos = 0;
+  bool continued = false, warned = false;
+  while (pos < len) {
+    const char *data = buf.data() + pos;
+    size_t n = std::min(len - pos, static_cast<size_t>(partline::kPieceMax));
+    if (const void *nl = std::memchr(data, '\n', n)) {
+      n = static_cast<size_t>(static_cast<const char *>(nl) - data) + 1;
+    }
+    pos += n;
+    if (!continued) {
+      ++c.lines;
+      warned = false;
+    }
+    continued = data[n - 1] != '\n' && pos < len;
+    Piece p{c.values.size(), c.lines, continued && !warned};
+    warned = warned || p.long_line;
+    std::string_view piece(data, n), bad;
+    if (const void *z = std::memchr(data, '\0', n)) {
+      piece = piece.substr(0, static_cast<size_t>(static_cast<const char *>(z) - data));
+    }
+    piece_values(piece, c.values, bad);
+    if (!bad.empty() && c.bad_piece == SIZE_MAX) {
+      c.bad_piece = c.pieces.size();
+      c.bad = bad;
+    }
+    c.pieces.push_back(p);
+  }
+}
+
+Job::Outcome CompexJob::commit(size_t i, Report &report) {
+  Chunk c = std::move(chunks_[i]);
+  if (c.unreadable) {
+    report.fail(kCompexMessage);
+    return Job::kFail;
+  }
+  for (size_t j = 0; j < c.pieces.size(); ++j) {
+    const Piece &p = c.pieces[j];
+    const long line = lines_ + p.line;
+    if (p.long_line) {
+      report.warn(out_.file(), line, "longer than 799 characters; read in pieces");
+    }
+    if (j == c.bad_piece) out_.bad_token(line, c.bad);
+    const size_t end = j + 1 < c.pieces.size() ? c.pieces[j + 1].first : c.values.size();
+    out_.category(c.values.data() + p.first, end - p.first, line);
+  }
+  lines_ += c.lines;
+  return Job::kMore;
+}
+
+Job unopened(int step, Report &report, const char *message) {
+  Job j;
+  j.step = step;
+  j.finish = [&report, message] {
+    report.fail(message);
+    return false;
+  };
+  return j;
+}
+
+// Side by side: false (nothing read) when a file that opens is not a regular file.
+bool load_parallel(CostData *data, int threads, size_t chunk) {
+  Opened needf(ps.needfile), compexf(ps.compexfile);
+  if ((needf.fp && !needf.regular) || (compexf.fp && !compexf.regular)) return false;
+  tableload::AllocationsThrow throws;
+  std::vector<Report> reports(2);
+  tableload::Engine engine(reports);
+  std::vector<double> need;
+  data->nhalf = ps.nhalf;
+  int need_id;
+  if (needf.fp) {
+    Job j;
+    j.step = 0;
+    j.chunks = 1;
+    j.parse = [&](size_t) {
+      read_need(needf.fp, need, label("needfile", ps.needfile), reports[0]);
+    };
+    j.commit = [&](size_t) {
+      if (std::ferror(needf.fp)) {
+        reports[0].fail(kNeedMessage);
+        return Job::kFail;
+      }
+      data->need.insert(data->need.end(), need.begin(), need.end());
+      return Job::kMore;
+    };
+    need_id = engine.add(std::move(j));
+  } else {
+    need_id = engine.add(unopened(0, reports[0], kNeedMessage));
+  }
+  std::unique_ptr<CompexBuilder> builder;
+  std::unique_ptr<CompexJob> compex;
+  if (compexf.fp) {
+    builder = std::make_unique<CompexBuilder>(data, label("compexfile", ps.compexfile), reports[1]);
+    compex = std::make_unique<CompexJob>(compexf, *builder, chunk);
+    Job j;
+    j.step = 1;
+    j.chunks = compex->chunks();
+    j.after = {need_id};
+    j.parse = [&](size_t i) { compex->parse(i); };
+    j.commit = [&](size_t i) { return compex->commit(i, reports[1]); };
+    j.finish = [&] {
+      builder->finish();
+      return true;
+    };
+    engine.add(std::move(j));
+  } else {
+    Job j = unopened(1, reports[1], kCompexMessage);
+    j.after = {need_id};
+    engine.add(std::move(j));
+  }
+  engine.run(threads, std::max<size_t>(4, static_cast<size_t>(threads)));
+  tableload::print_or_exit(reports);
+  return true;
+}
+
 }  // namespace
 
-int32_t readcomponentdata(CostData *data) {
+void readneed(FILE *fp, CostData *data, const std::string &file) {
+  Report report(true);
+  read_need(fp, data->need, file, report);
+}
+
+void readcompex(FILE *fp, CostData *data, const std::string &file) {
+  Report report(true);
+  CompexBuilder out(data, file, report);
+  read_compex(fp, out);
+}
+
+int32_t loadcosttables(CostData *data, int threads, size_t chunk) {
   try {
-    read_table(ps.needfile, "couldn't read needprobs\n", [&](FILE *fp) { readneed(fp, data); });
-    data->nhalf = ps.nhalf;
-    read_table(ps.compexfile, "couldn't read compexfile\n",
-               [&](FILE *fp) { readcompex(fp, data); });
+    if (threads <= 1 || !load_parallel(data, threads, chunk)) load_sequential(data);
   } catch (const std::bad_alloc &) {
     std::fputs("ERROR: malloc failed", stderr);
     std::exit(1);
   }
   return data->nhalf;
+}
+
+int32_t readcomponentdata(CostData *data) {
+  return loadcosttables(data, pipeline::threads("scorecost"));
 }
 
 double scorepartitioncost(std::span<const int64_t> categories, const CostData &data) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 #include <vector>
 
 // The tables of one run. Items are numbered by their position in the need file (from 1),
@@ -33,19 +34,29 @@ struct CostData {
 };
 
 // Reads the need values of fp into need[1], need[2], ... as "%lf" reads them, until the end of
-// the file or the first text that is not a number.
-void readneed(FILE *fp, CostData *data);
+// the file or the first text that is not a number. Messages name the file as file ("needfile
+// <name>"): a warning where the reading stops at text that is not a number, and one for the
+// first value that is negative, infinite or NaN.
+void readneed(FILE *fp, CostData *data, const std::string &file = "needfile");
 
 // Loads the members of every category from fp, one category per line (a line longer than 799
 // characters is read in pieces, each a category of its own), and sums their need per tree; need
 // and nhalf must be set. An item number with no need value (below 1 or beyond the values read)
-// is reported on standard error with its line, kept as 0 and counts with need 0.
-void readcompex(FILE *fp, CostData *data);
+// is kept as 0 and counts with need 0; after the reading, each such item is reported once, at
+// its first line, with the number of its occurrences. The first token that is not a number is
+// reported too. Messages name the file as file ("compexfile <name>").
+void readcompex(FILE *fp, CostData *data, const std::string &file = "compexfile");
 
-// Fills data from the files named in ps and returns nhalf. Ends the process with status 1 when
-// a file cannot be opened or read ("couldn't read needprobs\n", "couldn't read compexfile\n") or
-// the tables do not fit into memory ("ERROR: malloc failed", without a line end).
+// Fills data from the files named in ps, on the run's worker threads (pipeline::threads), and
+// returns nhalf. Ends the process with status 1 when a file cannot be opened or read ("couldn't
+// read needprobs\n", "couldn't read compexfile\n") or the tables do not fit into memory
+// ("ERROR: malloc failed", without a line end).
 int32_t readcomponentdata(CostData *data);
+
+// readcomponentdata on the given number of threads: 1 reads the files one after the other; more
+// read them side by side, a compex file that is a regular file in chunks of about chunk bytes,
+// with the same tables, messages and exit status.
+int32_t loadcosttables(CostData *data, int threads, size_t chunk = size_t{1} << 18);
 
 // The cost in bits of the partition made of the given categories, visited in order (a category
 // given twice counts twice): the sum over their members h of positive need p of

@@ -26,8 +26,25 @@ inline unsigned digit(char c) {
 }  // namespace
 
 NumberScanner::NumberScanner(FILE *fp, size_t block)
-    : fp_(fp), block_(block < 2 * kFast ? 2 * kFast : block), buf_(block_ + 1) {
+    : fp_(fp), block_(block < 2 * kFast ? 2 * kFast : block), buf_(block_ + 1), data_(buf_.data()) {
   buf_[0] = '\0';
+}
+
+NumberScanner::NumberScanner(const char *data, size_t len) : data_(data), end_(len), eof_(true) {}
+
+// The reading ends at the word at pos: keep where it is and how it begins.
+void NumberScanner::stop_at(size_t pos) {
+  status_ = kEnd;
+  stopped_ = true;
+  if (end_ - pos < kStopText && !eof_) {
+    pos_ = pos;
+    refill();
+    pos = pos_;
+  }
+  stop_offset_ = before_ + pos;
+  size_t n = 0;
+  while (n < kStopText && pos + n < end_ && !space(data_[pos + n])) ++n;
+  stop_text_.assign(data_ + pos, n);
 }
 
 // Keeps the unread rest, reads the next block behind it and puts a zero sentinel at the end.
@@ -35,6 +52,7 @@ bool NumberScanner::refill() {
   if (eof_) return false;
   size_t rest = end_ - pos_;
   std::memmove(buf_.data(), buf_.data() + pos_, rest);
+  before_ += pos_;
   pos_ = 0;
   end_ = rest;
   size_t got = std::fread(buf_.data() + end_, 1, block_ - end_, fp_);
@@ -48,7 +66,7 @@ bool NumberScanner::refill() {
 // status_ tells why.
 bool NumberScanner::one_slow(int &v) {
   for (;;) {
-    while (space(buf_[pos_])) ++pos_;
+    while (space(data_[pos_])) ++pos_;
     if (pos_ != end_) break;
     if (!refill()) {
       status_ = kEnd;
@@ -56,20 +74,21 @@ bool NumberScanner::one_slow(int &v) {
     }
   }
   if (end_ - pos_ < kFast && !eof_) refill();
+  const size_t word = pos_;
   bool negative = false;
-  if (buf_[pos_] == '+' || buf_[pos_] == '-') {
-    negative = buf_[pos_++] == '-';
+  if (data_[pos_] == '+' || data_[pos_] == '-') {
+    negative = data_[pos_++] == '-';
     if (pos_ == end_) refill();
   }
-  if (digit(buf_[pos_]) >= 10) {
-    status_ = kEnd;
+  if (digit(data_[pos_]) >= 10) {
+    stop_at(word);  // the refill above keeps the sign and what follows it in the buffer
     return false;
   }
   constexpr uint64_t kCap = uint64_t{1} << 31;
   uint64_t value = 0;
   for (;;) {
-    while (digit(buf_[pos_]) < 10) {
-      value = value * 10 + digit(buf_[pos_]);
+    while (digit(data_[pos_]) < 10) {
+      value = value * 10 + digit(data_[pos_]);
       if (value > kCap) value = kCap + 1;  // beyond the range either way; stays there
       ++pos_;
     }
@@ -125,7 +144,7 @@ inline Masks classify(const char *q) {
 size_t NumberScanner::take(int *out, size_t max) {
   size_t n = 0;
   if (status_ != kNumber) return 0;
-  const char *base = buf_.data();
+  const char *base = data_;
   const char *p = base + pos_;
   constexpr uint64_t kCap = (uint64_t{1} << 31) + 1;  // beyond the range of either sign
   while (n < max) {
@@ -184,7 +203,7 @@ size_t NumberScanner::take(int *out, size_t max) {
         break;
       }
       if (bad) {
-        status_ = kEnd;
+        stop_at(static_cast<size_t>(p - base) + static_cast<size_t>(__builtin_ctzll(bad)));
         break;
       }
       if (next != p) {
@@ -215,4 +234,18 @@ long line_of_number(FILE *fp, uint64_t index) {
     if (ch == '+' || ch == '-') ch = std::fgetc(fp);
     while (ch != EOF && digit(static_cast<char>(ch)) < 10) ch = std::fgetc(fp);
   }
+}
+
+long line_of_offset(FILE *fp, uint64_t offset) {
+  if (std::fseek(fp, 0, SEEK_SET) != 0) return 0;
+  long line = 1;
+  char buf[1 << 16];
+  while (offset > 0) {
+    const size_t want = offset < sizeof buf ? static_cast<size_t>(offset) : sizeof buf;
+    const size_t got = std::fread(buf, 1, want, fp);
+    if (got == 0) break;
+    for (size_t i = 0; i < got; ++i) line += buf[i] == '\n';
+    offset -= got;
+  }
+  return line;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // True for the C white-space characters: space, tab, newline, vertical tab, form feed, return.
@@ -33,6 +35,10 @@ class NumberScanner {
   // fp stays the caller's; block is the read size.
   explicit NumberScanner(FILE *fp, size_t block = size_t{1} << 20);
 
+  // Reads the len characters at data, which stay the caller's; data[len] must be readable and
+  // hold a zero byte.
+  NumberScanner(const char *data, size_t len);
+
   // Parses up to max numbers into out and returns how many. Fewer than max only when the
   // reading has ended: status() then tells why.
   size_t take(int *out, size_t max);
@@ -47,23 +53,41 @@ class NumberScanner {
   // Numbers yielded so far; after kOverflow the offending number is the next one.
   uint64_t count() const { return count_; }
 
+  // After kEnd: whether the reading stopped at text that is not a number (rather than at the
+  // end of the input), the offset of that text from the start of the input, and its first
+  // characters up to white space (at most kStopText).
+  bool stopped() const { return stopped_; }
+  uint64_t stop_offset() const { return stop_offset_; }
+  const std::string &stop_text() const { return stop_text_; }
+  static constexpr size_t kStopText = 32;
+
  private:
   static constexpr size_t kFast = 20;  // sign and 18 digits and one more character
   static constexpr long kWindow = 64;  // bytes classified at once
 
-  const char *end() const { return buf_.data() + end_; }
+  const char *end() const { return data_ + end_; }
   bool refill();
   bool one_slow(int &v);
+  void stop_at(size_t pos);
 
-  FILE *fp_;
-  size_t block_;
+  FILE *fp_ = nullptr;
+  size_t block_ = 0;
   std::vector<char> buf_;
+  const char *data_;   // the characters in hand: buf_, or the caller's text
+  uint64_t before_ = 0;  // characters of the input before data_[0]
   size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
   Result status_ = kNumber;
   uint64_t count_ = 0;
+  bool stopped_ = false;
+  uint64_t stop_offset_ = 0;
+  std::string stop_text_;
 };
 
 // Line (from 1) on which the number of the given index (from 0) begins in the file fp, read
 // from its start; for messages. The numbers before it are taken as "%d" reads them.
 long line_of_number(FILE *fp, uint64_t index);
+
+// Line (from 1) of the character at the given offset of the file fp, read from its start; for
+// messages.
+long line_of_offset(FILE *fp, uint64_t offset);

@@ -10,6 +10,7 @@
 
 #include "numscan.h"
 #include "partline.h"
+#include "tableload.h"
 
 namespace {
 
@@ -78,6 +79,16 @@ inline bool run_over_8(uint64_t x) {
 // the masks, through token_value where a token is not an optional sign and up to 8 digits. The
 // reader's padding makes the 64 bytes readable.
 int piece_tokens(const char *w, size_t &len, int64_t t[5]) {
+  TokenSpan bad;
+  return piece_tokens(w, len, t, bad);
+}
+
+int piece_tokens(const char *w, size_t &len, int64_t t[5], TokenSpan &bad) {
+  bad = TokenSpan{};
+  // Notes the first token that is not a number.
+  auto check = [&](size_t s, size_t e) {
+    if (bad.len == 0 && !tableload::number_token(std::string_view(w + s, e - s))) bad = {s, e - s};
+  };
   if (len - 1 < 64) {  // 1 to 64 characters (an empty piece wraps round to the long way)
     const Classes m = classify(w, len);
     uint64_t valid = len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1;
@@ -107,6 +118,7 @@ int piece_tokens(const char *w, size_t &len, int64_t t[5]) {
     const int k = bits(starts);
     for (int j = 0; j < 5 && starts; ++j, starts &= starts - 1) {
       const int s = __builtin_ctzll(starts);
+      check(static_cast<size_t>(s), static_cast<size_t>(s + trailing_zeros(~(tok >> s))));
       int q = s;
       const bool negative = w[q] == '-';
       q += negative || w[q] == '+';
@@ -134,7 +146,10 @@ int piece_tokens(const char *w, size_t &len, int64_t t[5]) {
     if (p >= e) break;
     const char *s = p;
     while (p < e && *p != ' ') ++p;
-    if (k < 5) t[k] = partline::token_value(std::string_view(s, static_cast<size_t>(p - s)));
+    if (k < 5) {
+      t[k] = partline::token_value(std::string_view(s, static_cast<size_t>(p - s)));
+      check(static_cast<size_t>(s - w), static_cast<size_t>(p - w));
+    }
     ++k;
   }
   return k;

@@ -12,3 +12,12 @@
 // returns the number of tokens. The piece ends at its first zero byte, if any: len is lowered to
 // it. partline::LineReader::kPadding readable bytes must follow the piece (as next_raw gives it).
 int piece_tokens(const char *data, size_t &len, int64_t t[5]);
+
+// Where a token lies in its piece.
+struct TokenSpan {
+  size_t at = 0, len = 0;
+};
+
+// As above, and bad gets the first of the first five tokens that is not a number as
+// tableload::number_token defines it (len 0 when there is none).
+int piece_tokens(const char *data, size_t &len, int64_t t[5], TokenSpan &bad);

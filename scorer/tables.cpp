@@ -1,102 +1,62 @@
 #include "tables.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numscan.h"
 #include "partline.h"
 #include "pieces.h"
+#include "tableload.h"
+#include "threads.h"
 
 ScorerParams ps;
 ComponentData cd;
 
 namespace {
 
-// Bad input: the message names the file, the line and what is wrong; then exit status 1.
-[[noreturn]] void bad_input(const std::string &file, long line, const std::string &what) {
-  std::fprintf(stderr, "%s line %ld: %s\n", file.c_str(), line, what.c_str());
-  std::exit(1);
-}
+using tableload::Job;
+using tableload::Report;
 
-// Opens one input file, or reports it with its fixed message and exits.
-FILE *open_input(const char *name, const char *message) {
-  FILE *fp = std::fopen(name, "r");
-  if (!fp) {
-    std::fputs(message, stderr);
-    std::exit(1);
-  }
-  return fp;
-}
+// The steps of loading, in the order in which their files are read; messages come in this
+// order, and the first step that fails ends the run.
+enum Step { kEnumind, kNder, kAllocate, kDep, kCx, kCxc, kRecip, kSteps };
 
-// A read error (a directory, say) must not pass for the end of a short file: the file's message
-// and exit status 1.
-void fail_if_unreadable(FILE *fp, const char *message) {
-  if (std::ferror(fp)) {
-    std::fputs(message, stderr);
-    std::exit(1);
-  }
-}
-
-// One input table read as "%d" numbers in groups of N; the file is named in messages as
-// "<param> <name>".
-template <size_t N>
-class Groups {
- public:
-  Groups(const char *param, const char *name, const char *message)
-      : fp_(open_input(name, message)),
-        in_(fp_),
-        file_(std::string(param) + " " + name),
-        message_(message) {}
-  ~Groups() { std::fclose(fp_); }
-  Groups(const Groups &) = delete;
-  Groups &operator=(const Groups &) = delete;
-
-  // The next complete group, or null at the end of the reading.
-  const int *next() {
-    if (at_ + N > have_) {
-      size_t rest = have_ - at_;
-      std::memmove(batch_, batch_ + at_, rest * sizeof(int));
-      at_ = 0;
-      have_ = rest + in_.take(batch_ + rest, kBatch - rest);
-      if (in_.status() == NumberScanner::kOverflow && have_ < N) {
-        fail(in_.count(), "number beyond the 32-bit range");
-      }
-      if (have_ < N) {
-        fail_if_unreadable(fp_, message_);
-        return nullptr;
-      }
-      first_ = in_.count() - have_;
-    }
-    const int *g = batch_ + at_;
-    at_ += N;
-    return g;
-  }
-
-  // Reports number j (0..N-1) of the group that next() returned last and exits.
-  [[noreturn]] void fail_at(size_t j, const std::string &what) { fail(first_ + at_ - N + j, what); }
-
- private:
-  static constexpr size_t kBatch = 3 * 1024;
-
-  [[noreturn]] void fail(uint64_t index, const std::string &what) {
-    bad_input(file_, line_of_number(fp_, index), what);
-  }
-
-  FILE *fp_;
-  NumberScanner in_;
-  std::string file_;
-  const char *message_;
-  int batch_[kBatch];
-  size_t at_ = 0, have_ = 0;
-  uint64_t first_ = 0;  // index in the file of batch_[0]
+// One input file of a step: the option that names it, its name, and the message when it cannot
+// be opened or read.
+struct Input {
+  const char *param;
+  const char *name;
+  const char *message;
+  std::string label() const { return std::string(param) + " " + name; }
 };
+
+Input input(Step step) {
+  switch (step) {
+    case kEnumind:
+      return {"enumindfile", ps.enumindfile, "couldn't read enumind\n"};
+    case kNder:
+    case kCxc:
+      return {"cxcfile", ps.cxcfile, "couldn't read cxcfile\n"};
+    case kDep:
+      return {"depfile", ps.depfile, "couldn't read depfile\n"};
+    case kCx:
+      return {"cxfile", ps.cxfile, "couldn't read cxfile\n"};
+    default:
+      return {"rmatfile", ps.rmatfile, "couldn't read rmatfile\n"};
+  }
+}
 
 std::string concept_range(int64_t v, const char *what) {
   return std::string(what) + " " + std::to_string(v) + " outside 0.." +
@@ -116,28 +76,181 @@ bool valid_derivation(const ComponentData *cd, int c, int64_t d) {
   return d >= 0 && d < cd->nder[c];
 }
 
-void read_enumind(ComponentData *cd) {
-  Groups<1> in("enumindfile", ps.enumindfile, "couldn't read enumind\n");
-  for (int k = 1; const int *v = in.next(); ++k) {
-    if (k > NCONCEPTS - 1) {
-      in.fail_at(0, "more than " + std::to_string(NCONCEPTS - 1) + " enumeration numbers");
+// What is wrong with a group: the number (0..N-1) and the message.
+struct Bad {
+  size_t at = 0;
+  std::string what;
+};
+
+// The "%d" tables: what each does with a group of its numbers. take returns false and sets bad
+// when the group is bad input.
+struct EnumSink {
+  static constexpr size_t N = 1;
+  ComponentData *cd;
+  int k = 0;
+  bool take(const int *v, Bad &bad) {
+    if (++k > NCONCEPTS - 1) {
+      bad = {0, "more than " + std::to_string(NCONCEPTS - 1) + " enumeration numbers"};
+      return false;
     }
-    if (!valid_concept(v[0])) in.fail_at(0, concept_range(v[0], "concept index"));
+    if (!valid_concept(v[0])) {
+      bad = {0, concept_range(v[0], "concept index")};
+      return false;
+    }
     cd->enumind[k] = v[0];
     cd->nenumind = k;
+    return true;
   }
-}
+};
 
-void read_nder(ComponentData *cd) {
-  Groups<3> in("cxcfile", ps.cxcfile, "couldn't read cxcfile\n");
-  while (const int *t = in.next()) {
-    if (!valid_concept(t[0])) in.fail_at(0, concept_range(t[0], "concept index"));
+struct NderSink {
+  static constexpr size_t N = 3;
+  ComponentData *cd;
+  bool take(const int *t, Bad &bad) {
+    if (!valid_concept(t[0])) {
+      bad = {0, concept_range(t[0], "concept index")};
+      return false;
+    }
     if (t[1] < 0 || t[1] == INT_MAX) {
-      in.fail_at(1, "derivation index " + std::to_string(t[1]) + " outside 0.." +
-                        std::to_string(INT_MAX - 1));
+      bad = {1, "derivation index " + std::to_string(t[1]) + " outside 0.." +
+                    std::to_string(INT_MAX - 1)};
+      return false;
     }
     cd->nder[t[0]] = t[1] + 1;
+    return true;
   }
+};
+
+// cxfile and the second reading of cxcfile: triples (concept, derivation, value) into arena.
+struct ValueSink {
+  static constexpr size_t N = 3;
+  const ComponentData *cd;
+  int *const *arena;  // set once the tables are allocated
+  bool take(const int *t, Bad &bad) {
+    if (!valid_concept(t[0])) {
+      bad = {0, concept_range(t[0], "concept index")};
+      return false;
+    }
+    if (!valid_derivation(cd, t[0], t[1])) {
+      bad = {1, derivation_range(cd, t[0], t[1])};
+      return false;
+    }
+    (*arena)[cd->off[t[0]] + static_cast<size_t>(t[1])] = t[2];
+    return true;
+  }
+};
+
+struct RecipSink {
+  static constexpr size_t N = 2;
+  ComponentData *cd;
+  bool take(const int *t, Bad &bad) {
+    if (!valid_concept(t[0])) {
+      bad = {0, concept_range(t[0], "concept index")};
+      return false;
+    }
+    if (!valid_concept(t[1])) {
+      bad = {1, concept_range(t[1], "reciprocal concept index")};
+      return false;
+    }
+    cd->recip[t[0]] = t[1];
+    return true;
+  }
+};
+
+// The numbers of a "%d" table, in order, cut into groups of Sink::N for the sink, also across
+// the batches they come in.
+template <class Sink>
+class Grouper {
+ public:
+  static constexpr size_t N = Sink::N;
+  explicit Grouper(Sink &sink) : sink_(sink) {}
+
+  // Takes n more numbers. False at a bad group: bad says what is wrong, at its index in the file.
+  bool feed(const int *v, size_t n, Bad &bad) {
+    size_t i = 0;
+    if (have_ > 0) {
+      while (have_ < N && i < n) carry_[have_++] = v[i++];
+      if (have_ < N) return true;
+      have_ = 0;
+      if (!take(carry_, bad)) return false;
+    }
+    for (; i + N <= n; i += N) {
+      if (!take(v + i, bad)) return false;
+    }
+    while (i < n) carry_[have_++] = v[i++];
+    return true;
+  }
+
+  // Numbers taken so far, the incomplete group included.
+  uint64_t count() const { return groups_ * N + have_; }
+
+ private:
+  bool take(const int *g, Bad &bad) {
+    if (!sink_.take(g, bad)) {
+      bad.at += groups_ * N;
+      return false;
+    }
+    ++groups_;
+    return true;
+  }
+
+  Sink &sink_;
+  int carry_[N] = {};
+  size_t have_ = 0;
+  uint64_t groups_ = 0;
+};
+
+// How the reading of a "%d" table ended.
+struct End {
+  NumberScanner::Result status = NumberScanner::kEnd;
+  bool stopped = false;  // at text that is not a number, at stop_offset
+  uint64_t stop_offset = 0;
+  std::string stop_text;
+};
+
+// Messages at the end of the reading of a "%d" table of count numbers: a number beyond 32 bits
+// ends the run; text that is not a number is a warning where warn_stop is set (a table read
+// twice reports it once). False when the step fails.
+bool end_of_numbers(const Input &in, FILE *fp, const End &end, uint64_t count, bool warn_stop,
+                    Report &report) {
+  if (end.status == NumberScanner::kOverflow) {
+    report.fail(in.label(), line_of_number(fp, count), "number beyond the 32-bit range");
+    return false;
+  }
+  if (end.stopped && warn_stop) {
+    report.warn(in.label(), line_of_offset(fp, end.stop_offset),
+                tableload::quoted(end.stop_text) +
+                    " is not a number; the reading stops there and the rest of the file is "
+                    "ignored");
+  }
+  return true;
+}
+
+void bad_group(const Input &in, FILE *fp, const Bad &bad, Report &report) {
+  report.fail(in.label(), line_of_number(fp, bad.at), bad.what);
+}
+
+// A "%d" table read as a stream, one step of the sequential loading.
+template <class Sink>
+void read_groups(Step step, Sink sink, bool warn_stop) {
+  const Input in = input(step);
+  FILE *fp = std::fopen(in.name, "r");
+  Report report(true);
+  if (!fp) report.fail(in.message);
+  NumberScanner numbers(fp);
+  Grouper<Sink> groups(sink);
+  constexpr size_t kBatch = 3 * 1024;
+  std::vector<int> batch(kBatch);
+  Bad bad;
+  for (;;) {
+    const size_t n = numbers.take(batch.data(), kBatch);
+    if (!groups.feed(batch.data(), n, bad)) bad_group(in, fp, bad, report);
+    if (n < kBatch) break;
+  }
+  const End end{numbers.status(), numbers.stopped(), numbers.stop_offset(), numbers.stop_text()};
+  if (end.status != NumberScanner::kOverflow && std::ferror(fp)) report.fail(in.message);
+  end_of_numbers(in, fp, end, numbers.count(), warn_stop, report);
+  std::fclose(fp);
 }
 
 // Asks for huge pages for the whole 2 MiB blocks of a large table: fewer page faults while it
@@ -154,13 +267,10 @@ void prefer_huge_pages(void *p, size_t bytes) {
 #endif
 }
 
-// The arenas: one allocation per table, the derivations of concept c from off[c] on.
+// The arenas: one allocation per table, the derivations of concept c from off[c] on. A failed
+// allocation takes the path of operator new (tableload::zeroed).
 void allocate_tables(ComponentData *cd) {
-  cd->off = static_cast<size_t *>(std::malloc((NCONCEPTS + 1) * sizeof(size_t)));
-  if (!cd->off) {
-    std::fputs("ERROR: malloc failed", stderr);
-    std::exit(1);
-  }
+  cd->off = static_cast<size_t *>(tableload::zeroed(NCONCEPTS + 1, sizeof(size_t)));
   size_t total = 0;
   for (int c = 0; c < NCONCEPTS; ++c) {
     cd->off[c] = total;
@@ -171,11 +281,7 @@ void allocate_tables(ComponentData *cd) {
   int **arenas[] = {&cd->ncomp_arena, &cd->comp1_arena, &cd->comp2_arena, &cd->cx_arena,
                     &cd->cxc_arena};
   for (int **a : arenas) {
-    *a = static_cast<int *>(std::calloc(total ? total : 1, sizeof(int)));
-    if (!*a) {
-      std::fputs("ERROR: malloc failed", stderr);
-      std::exit(1);
-    }
+    *a = static_cast<int *>(tableload::zeroed(total, sizeof(int)));
     prefer_huge_pages(*a, total * sizeof(int));
   }
 }
@@ -187,65 +293,424 @@ bool blank(std::string_view piece) {
   return true;
 }
 
+const char *const kLongLine = "longer than 799 characters; read in pieces";
+
+// The warning for the first depfile token of a file that is not a number.
+std::string bad_token(const char *data, const TokenSpan &bad) {
+  const std::string_view token(data + bad.at, bad.len);
+  return tableload::token_warning(token, partline::token_value(token));
+}
+
+// One piece of the depfile with k tokens, the first four of value t: stored, skipped with a
+// warning, or bad input (false, the step fails).
+inline bool dep_piece(ComponentData *cd, int k, const int64_t *t, bool is_blank,
+                      const std::string &file, long line, Report &report) {
+  if (k < 2 || k > 5) {
+    if (k > 5) {
+      report.fail(file, line, std::to_string(k - 3) + " components, at most 2 allowed");
+      return false;
+    }
+    if (!is_blank) report.warn(file, line, "fewer than two tokens; skipped");
+    return true;
+  }
+  // The common line takes no branch on its number of components: an absent component is
+  // checked as 0 and keeps what its entry holds. give1 and give2 are all ones where the line
+  // gives the component.
+  const int n = k - 3;
+  const int64_t give1 = -int64_t{n >= 1}, give2 = -int64_t{n >= 2};
+  const int64_t first = t[2] & give1, second = t[3] & give2;
+  if (!valid_concept(t[0]) || !valid_derivation(cd, static_cast<int>(t[0]), t[1]) ||
+      !valid_concept(first) || !valid_concept(second)) {
+    if (!valid_concept(t[0])) {
+      report.fail(file, line, concept_range(t[0], "concept index"));
+    } else if (!valid_derivation(cd, static_cast<int>(t[0]), t[1])) {
+      report.fail(file, line, derivation_range(cd, static_cast<int>(t[0]), t[1]));
+    } else {
+      report.fail(file, line, concept_range(valid_concept(first) ? second : first, "component"));
+    }
+    return false;
+  }
+  const size_t at = cd->off[t[0]] + static_cast<size_t>(t[1]);
+  cd->ncomp_arena[at] = n;
+  int &comp1 = cd->comp1_arena[at], &comp2 = cd->comp2_arena[at];
+  comp1 = static_cast<int>(first | (comp1 & ~give1));
+  comp2 = static_cast<int>(second | (comp2 & ~give2));
+  return true;
+}
+
 void read_depfile(ComponentData *cd) {
-  FILE *fp = open_input(ps.depfile, "couldn't read depfile\n");
-  const std::string file = std::string("depfile ") + ps.depfile;
-  partline::LineReader in(fp, file);
+  const Input in = input(kDep);
+  Report report(true);
+  FILE *fp = std::fopen(in.name, "r");
+  if (!fp) report.fail(in.message);
+  const std::string file = in.label();
+  partline::LineReader lines(fp, file);
   const char *data;
   size_t len;
-  int64_t t[5] = {};  // read below also past a line's last token, then masked off
-  while (in.next_raw(data, len)) {
-    const int k = piece_tokens(data, len, t);
-    const long line = in.line();
-    if (k < 2 || k > 5) {
-      if (k > 5) bad_input(file, line, std::to_string(k - 3) + " components, at most 2 allowed");
-      if (!blank(std::string_view(data, len))) {
-        std::fprintf(stderr, "%s line %ld: fewer than two tokens; skipped\n", file.c_str(), line);
-      }
-      continue;
+  int64_t t[5] = {};  // read also past a line's last token, then masked off
+  bool warned = false;
+  while (lines.next_raw(data, len)) {
+    TokenSpan bad;
+    const int k = piece_tokens(data, len, t, bad);
+    if (bad.len != 0 && !warned) {
+      report.warn(file, lines.line(), bad_token(data, bad));
+      warned = true;
     }
-    // The common line takes no branch on its number of components: an absent component is
-    // checked as 0 and keeps what its entry holds. give1 and give2 are all ones where the line
-    // gives the component.
-    const int n = k - 3;
-    const int64_t give1 = -int64_t{n >= 1}, give2 = -int64_t{n >= 2};
-    const int64_t first = t[2] & give1, second = t[3] & give2;
-    if (!valid_concept(t[0]) || !valid_derivation(cd, static_cast<int>(t[0]), t[1]) ||
-        !valid_concept(first) || !valid_concept(second)) {
-      if (!valid_concept(t[0])) bad_input(file, line, concept_range(t[0], "concept index"));
-      const int c = static_cast<int>(t[0]);
-      if (!valid_derivation(cd, c, t[1])) bad_input(file, line, derivation_range(cd, c, t[1]));
-      bad_input(file, line, concept_range(valid_concept(first) ? second : first, "component"));
-    }
-    const size_t at = cd->off[t[0]] + static_cast<size_t>(t[1]);
-    cd->ncomp_arena[at] = n;
-    int &comp1 = cd->comp1_arena[at], &comp2 = cd->comp2_arena[at];
-    comp1 = static_cast<int>(first | (comp1 & ~give1));
-    comp2 = static_cast<int>(second | (comp2 & ~give2));
+    dep_piece(cd, k, t, k < 2 && blank(std::string_view(data, len)), file, lines.line(), report);
   }
-  fail_if_unreadable(fp, "couldn't read depfile\n");
+  if (std::ferror(fp)) report.fail(in.message);
   std::fclose(fp);
 }
 
-// cxfile and the second reading of cxcfile: triples (concept, derivation, value) into arena.
-void read_values(const ComponentData *cd, const char *param, const char *name, const char *message,
-                 int *arena) {
-  Groups<3> in(param, name, message);
-  while (const int *t = in.next()) {
-    if (!valid_concept(t[0])) in.fail_at(0, concept_range(t[0], "concept index"));
-    if (!valid_derivation(cd, t[0], t[1])) in.fail_at(1, derivation_range(cd, t[0], t[1]));
-    arena[cd->off[t[0]] + static_cast<size_t>(t[1])] = t[2];
-  }
+void load_sequential(ComponentData *cd) {
+  read_groups(kEnumind, EnumSink{cd}, true);
+  read_groups(kNder, NderSink{cd}, true);
+  allocate_tables(cd);
+  read_depfile(cd);
+  read_groups(kCx, ValueSink{cd, &cd->cx_arena}, true);
+  read_groups(kCxc, ValueSink{cd, &cd->cxc_arena}, false);
+  read_groups(kRecip, RecipSink{cd}, true);
 }
 
-void read_recip(ComponentData *cd) {
-  Groups<2> in("rmatfile", ps.rmatfile, "couldn't read rmatfile\n");
-  std::memset(cd->recip, 0, sizeof cd->recip);
-  while (const int *t = in.next()) {
-    if (!valid_concept(t[0])) in.fail_at(0, concept_range(t[0], "concept index"));
-    if (!valid_concept(t[1])) in.fail_at(1, concept_range(t[1], "reciprocal concept index"));
-    cd->recip[t[0]] = t[1];
+// ---- Reading side by side -------------------------------------------------------------------
+
+// A file of a step, open for the parallel reading.
+struct Opened {
+  Input in;
+  FILE *fp = nullptr;
+  uint64_t size = 0;
+  bool regular = false;
+  Opened(Step step) : in(input(step)) {
+    fp = std::fopen(in.name, "r");
+    struct stat st;
+    if (fp && fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode)) {
+      regular = true;
+      size = static_cast<uint64_t>(st.st_size);
+    }
   }
+  ~Opened() {
+    if (fp) std::fclose(fp);
+  }
+  Opened(const Opened &) = delete;
+  Opened &operator=(const Opened &) = delete;
+};
+
+// The chunk buffer of a thread, kept across chunks.
+std::vector<char> &chunk_buffer() {
+  thread_local std::vector<char> buf;
+  return buf;
+}
+
+// A "%d" table read in chunks: the numbers of every chunk are parsed on any thread, then fed to
+// the sink in file order.
+template <class Sink>
+class GroupJob {
+ public:
+  GroupJob(Opened &f, Sink sink, bool warn_stop, Report &report, size_t chunk)
+      : f_(f),
+        file_(fileno(f.fp), f.size, tableload::Cut::kWord, chunk),
+        sink_(sink),
+        groups_(sink_),
+        warn_stop_(warn_stop),
+        report_(report),
+        chunks_(file_.count()) {}
+
+  Job job(Step step) {
+    Job j;
+    j.step = step;
+    j.chunks = chunks_.size();
+    j.parse = [this](size_t i) { parse(i); };
+    j.commit = [this](size_t i) { return commit(i); };
+    j.finish = [this] { return end_of_numbers(f_.in, f_.fp, end_, groups_.count(), warn_stop_, report_); };
+    return j;
+  }
+
+ private:
+  // Room for numbers, left uninitialized: only what is written takes memory.
+  struct Room {
+    std::unique_ptr<int[]> p;
+    size_t size = 0;
+  };
+  struct Chunk {
+    Room numbers;
+    size_t n = 0;
+    bool unreadable = false;
+    End end;
+  };
+
+  void parse(size_t i) {
+    Chunk &c = chunks_[i];
+    std::vector<char> &buf = chunk_buffer();
+    uint64_t start;
+    size_t len;
+    if (!file_.read(i, buf, start, len)) {
+      c.unreadable = true;
+      return;
+    }
+    // A number takes at least two characters but the last, so this many always leave room:
+    // take stops short of it only at the end of the chunk.
+    const size_t room = len / 2 + 2;
+    c.numbers = spare_.get();
+    if (c.numbers.size < room) c.numbers = {std::unique_ptr<int[]>(new int[room]), room};
+    NumberScanner in(buf.data(), len);
+    c.n = in.take(c.numbers.p.get(), room);
+    c.end = {in.status(), in.stopped(), start + in.stop_offset(), in.stop_text()};
+  }
+
+  Job::Outcome commit(size_t i) {
+    Chunk c = std::move(chunks_[i]);
+    if (c.unreadable) {
+      report_.fail(f_.in.message);
+      return Job::kFail;
+    }
+    Bad bad;
+    const bool good = groups_.feed(c.numbers.p.get(), c.n, bad);
+    spare_.put(std::move(c.numbers));
+    if (!good) {
+      bad_group(f_.in, f_.fp, bad, report_);
+      return Job::kFail;
+    }
+    if (c.end.status == NumberScanner::kOverflow || c.end.stopped) {
+      end_ = std::move(c.end);
+      return Job::kEnd;
+    }
+    return Job::kMore;
+  }
+
+  Opened &f_;
+  tableload::ChunkedFile file_;
+  Sink sink_;
+  Grouper<Sink> groups_;
+  bool warn_stop_;
+  Report &report_;
+  std::vector<Chunk> chunks_;
+  tableload::Recycler<Room> spare_;
+  End end_;
+};
+
+// The depfile read in chunks of whole lines: the pieces of every chunk are tokenized on any
+// thread, then checked and stored in file order.
+class DepJob {
+ public:
+  DepJob(Opened &f, ComponentData *cd, Report &report, size_t chunk)
+      : f_(f),
+        file_(fileno(f.fp), f.size, tableload::Cut::kLine, chunk),
+        label_(f.in.label()),
+        cd_(cd),
+        report_(report),
+        chunks_(file_.count()) {}
+
+  Job job() {
+    Job j;
+    j.step = kDep;
+    j.chunks = chunks_.size();
+    j.parse = [this](size_t i) { parse(i); };
+    j.commit = [this](size_t i) { return commit(i); };
+    return j;
+  }
+
+ private:
+  // One piece: its tokens, the values of the first four (in wide when one does not fit 32
+  // bits), its line from the chunk's first.
+  struct Piece {
+    int32_t t[4];
+    uint32_t line;
+    int16_t k;
+    uint8_t flags;
+  };
+  enum : uint8_t { kLong = 1, kBlank = 2, kWide = 4 };
+  struct Chunk {
+    std::vector<Piece> pieces;
+    std::vector<std::array<int64_t, 4>> wide;
+    uint32_t lines = 0;
+    size_t bad_piece = SIZE_MAX;  // the first piece with a token that is not a number
+    std::string bad_what;
+    bool unreadable = false;
+  };
+
+  void parse(size_t i) {
+    Chunk &c = chunks_[i];
+    std::vector<char> &buf = chunk_buffer();
+    uint64_t start;
+    size_t len;
+    if (!file_.read(i, buf, start, len)) {
+      c.unreadable = true;
+      return;
+    }
+    c.pieces = spare_.get();
+    c.pieces.clear();
+    c.pieces.reserve(len / 8 + 1);
+    // The pieces as partline::LineReader cuts them: the chunk begins a line.
+    const char *p = buf.data();
+    size_t pos = 0;
+    bool continued = false, warned = false;
+    while (pos < len) {
+      const char *data = p + pos;
+      size_t n = std::min(len - pos, static_cast<size_t>(partline::kPieceMax));
+      if (const void *nl = std::memchr(data, '\n', n)) {
+        n = static_cast<size_t>(static_cast<const char *>(nl) - data) + 1;
+      }
+      pos += n;
+      if (!continued) {
+        ++c.lines;
+        warned = false;
+      }
+      continued = data[n - 1] != '\n' && pos < len;
+      Piece piece{};
+      piece.line = c.lines;
+      if (continued && !warned) {
+        piece.flags |= kLong;
+        warned = true;
+      }
+      int64_t t[5];
+      TokenSpan bad;
+      const int k = piece_tokens(data, n, t, bad);
+      piece.k = static_cast<int16_t>(k > 1000 ? 1000 : k);
+      if (k < 2 && blank(std::string_view(data, n))) piece.flags |= kBlank;
+      bool wide = false;
+      for (int j = 0; j < 4 && j < k; ++j) wide = wide || t[j] != static_cast<int32_t>(t[j]);
+      if (wide) {
+        piece.flags |= kWide;
+        piece.t[0] = static_cast<int32_t>(c.wide.size());
+        c.wide.push_back({t[0], t[1], t[2], t[3]});
+      } else {
+        for (int j = 0; j < 4; ++j) piece.t[j] = static_cast<int32_t>(t[j]);
+      }
+      if (bad.len != 0 && c.bad_piece == SIZE_MAX) {
+        c.bad_piece = c.pieces.size();
+        c.bad_what = bad_token(data, bad);
+      }
+      c.pieces.push_back(piece);
+    }
+  }
+
+  Job::Outcome commit(size_t i) {
+    Chunk c = std::move(chunks_[i]);
+    if (c.unreadable) {
+      report_.fail(f_.in.message);
+      return Job::kFail;
+    }
+    for (size_t j = 0; j < c.pieces.size(); ++j) {
+      const Piece &p = c.pieces[j];
+      const long line = lines_ + p.line;
+      if (p.flags & kLong) report_.warn(label_, line, kLongLine);
+      if (j == c.bad_piece && !warned_) {
+        report_.warn(label_, line, c.bad_what);
+        warned_ = true;
+      }
+      int64_t t[4];
+      if (p.flags & kWide) {
+        const auto &w = c.wide[static_cast<size_t>(p.t[0])];
+        for (int q = 0; q < 4; ++q) t[q] = w[static_cast<size_t>(q)];
+      } else {
+        for (int q = 0; q < 4; ++q) t[q] = p.t[q];
+      }
+      if (!dep_piece(cd_, p.k, t, p.flags & kBlank, label_, line, report_)) return Job::kFail;
+    }
+    lines_ += c.lines;
+    spare_.put(std::move(c.pieces));
+    return Job::kMore;
+  }
+
+  Opened &f_;
+  tableload::ChunkedFile file_;
+  std::string label_;
+  ComponentData *cd_;
+  Report &report_;
+  std::vector<Chunk> chunks_;
+  tableload::Recycler<std::vector<Piece>> spare_;
+  long lines_ = 0;  // lines of the chunks committed
+  bool warned_ = false;
+};
+
+// A step whose file cannot be opened: it fails with the file's message.
+Job unopened(Step step, Report &report, const char *message) {
+  Job j;
+  j.step = step;
+  j.finish = [&report, message] {
+    report.fail(message);
+    return false;
+  };
+  return j;
+}
+
+// Side by side: false (nothing read) when a file that opens is not a regular file, which only a
+// stream reading can take.
+bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
+  Opened enumind(kEnumind), nder(kNder), dep(kDep), cx(kCx), cxc(kCxc), recip(kRecip);
+  for (const Opened *f : {&enumind, &nder, &dep, &cx, &cxc, &recip}) {
+    if (f->fp && !f->regular) return false;
+  }
+  tableload::AllocationsThrow throws;
+  std::vector<Report> reports(kSteps);
+  tableload::Engine engine(reports);
+  const size_t window = std::max<size_t>(4, static_cast<size_t>(threads));
+  auto rep = [&](Step s) -> Report & { return reports[s]; };
+
+  // The groups jobs live here, for the whole run.
+  std::unique_ptr<GroupJob<NderSink>> nder_job;
+  std::unique_ptr<GroupJob<EnumSink>> enum_job;
+  std::unique_ptr<GroupJob<RecipSink>> recip_job;
+  std::unique_ptr<GroupJob<ValueSink>> cx_job, cxc_job;
+  std::unique_ptr<DepJob> dep_job;
+
+  // The counts of derivations come first: every later table waits for them.
+  int nder_id;
+  if (nder.fp) {
+    nder_job = std::make_unique<GroupJob<NderSink>>(nder, NderSink{cd}, true, rep(kNder), chunk);
+    nder_id = engine.add(nder_job->job(kNder));
+  } else {
+    nder_id = engine.add(unopened(kNder, rep(kNder), nder.in.message));
+  }
+  if (enumind.fp) {
+    enum_job =
+        std::make_unique<GroupJob<EnumSink>>(enumind, EnumSink{cd}, true, rep(kEnumind), chunk);
+    engine.add(enum_job->job(kEnumind));
+  } else {
+    engine.add(unopened(kEnumind, rep(kEnumind), enumind.in.message));
+  }
+  Job alloc;
+  alloc.step = kAllocate;
+  alloc.after = {nder_id};
+  alloc.finish = [cd] {
+    allocate_tables(cd);
+    return true;
+  };
+  const int alloc_id = engine.add(std::move(alloc));
+  auto add_after_alloc = [&](Job j) {
+    j.after = {alloc_id};
+    engine.add(std::move(j));
+  };
+  if (dep.fp) {
+    dep_job = std::make_unique<DepJob>(dep, cd, rep(kDep), chunk);
+    add_after_alloc(dep_job->job());
+  } else {
+    add_after_alloc(unopened(kDep, rep(kDep), dep.in.message));
+  }
+  if (cx.fp) {
+    cx_job = std::make_unique<GroupJob<ValueSink>>(cx, ValueSink{cd, &cd->cx_arena}, true,
+                                                   rep(kCx), chunk);
+    add_after_alloc(cx_job->job(kCx));
+  } else {
+    add_after_alloc(unopened(kCx, rep(kCx), cx.in.message));
+  }
+  if (cxc.fp) {
+    cxc_job = std::make_unique<GroupJob<ValueSink>>(cxc, ValueSink{cd, &cd->cxc_arena}, false,
+                                                    rep(kCxc), chunk);
+    add_after_alloc(cxc_job->job(kCxc));
+  } else {
+    add_after_alloc(unopened(kCxc, rep(kCxc), cxc.in.message));
+  }
+  if (recip.fp) {
+    recip_job =
+        std::make_unique<GroupJob<RecipSink>>(recip, RecipSink{cd}, true, rep(kRecip), chunk);
+    engine.add(recip_job->job(kRecip));
+  } else {
+    engine.add(unopened(kRecip, rep(kRecip), recip.in.message));
+  }
+  engine.run(threads, window);
+  tableload::print_or_exit(reports);
+  return true;
 }
 
 }  // namespace
@@ -256,19 +721,24 @@ int *my_malloc(int n) {
   return p;
 }
 
-void readcomponentdata(ComponentData *cd) {
+void loadtables(ComponentData *cd, int threads, size_t chunk) {
   std::memset(cd->enumind, 0, sizeof cd->enumind);
   cd->nenumind = 0;
   std::memset(cd->nder, 0, sizeof cd->nder);
   std::memset(cd->recipmark, 0, sizeof cd->recipmark);
+  std::memset(cd->recip, 0, sizeof cd->recip);
   my_free(cd);
-  read_enumind(cd);
-  read_nder(cd);
-  allocate_tables(cd);
-  read_depfile(cd);
-  read_values(cd, "cxfile", ps.cxfile, "couldn't read cxfile\n", cd->cx_arena);
-  read_values(cd, "cxcfile", ps.cxcfile, "couldn't read cxcfile\n", cd->cxc_arena);
-  read_recip(cd);
+  try {
+    if (threads > 1 && load_parallel(cd, threads, chunk)) return;
+    load_sequential(cd);
+  } catch (const std::bad_alloc &) {
+    std::fputs("ERROR: malloc failed", stderr);
+    std::exit(1);
+  }
+}
+
+void readcomponentdata(ComponentData *cd) {
+  loadtables(cd, pipeline::threads("scorecomplexity"));
 }
 
 void my_free(ComponentData *cd) {

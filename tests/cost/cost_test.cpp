@@ -173,9 +173,10 @@ TEST(CompexFile, ItemsWithoutNeedAreReportedAndKeptAsZero) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(categories(data), (std::vector<std::vector<int32_t>>{{1, 2}, {0, 0, 2}, {0}}));
   EXPECT_EQ(err,
-            "compexfile line 2: item 3 has no need value; counted with need 0\n"
-            "compexfile line 2: item -1 has no need value; counted with need 0\n"
-            "compexfile line 3: item 9999999999999 has no need value; counted with need 0\n");
+            "compexfile line 2: item 3 has no need value; counted with need 0 (1 occurrence)\n"
+            "compexfile line 2: item -1 has no need value; counted with need 0 (1 occurrence)\n"
+            "compexfile line 3: item 9999999999999 has no need value; counted with need 0 (1 "
+            "occurrence)\n");
   EXPECT_DOUBLE_EQ(data.needsum[2][1], 0.5);
   EXPECT_EQ(data.needsum[2][0], 0.0);
 }

@@ -1,0 +1,286 @@
+#include "tableload.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace tableload {
+
+namespace {
+
+bool c_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool number_token(std::string_view t) {
+  size_t i = 0, n = t.size();
+  while (i < n && c_space(t[i])) ++i;
+  if (i == n) return true;
+  if (t[i] == '+' || t[i] == '-') ++i;
+  const size_t digits = i;
+  while (i < n && digit(t[i])) ++i;
+  if (i == digits) return false;
+  while (i < n && c_space(t[i])) ++i;
+  return i == n;
+}
+
+std::string token_warning(std::string_view token, int64_t value) {
+  while (!token.empty() && c_space(token.back())) token.remove_suffix(1);  // the line end
+  return "token " + quoted(token) + " is not a number, read as " + std::to_string(value) +
+         "; later such tokens are not reported";
+}
+
+std::string quoted(std::string_view text) {
+  std::string s = "\"";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7f && c != '"' && c != '\\') {
+      s += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      s += hex;
+    }
+  }
+  return s + '"';
+}
+
+void *zeroed(size_t n, size_t size) {
+  for (;;) {
+    if (void *p = std::calloc(n ? n : 1, size)) return p;
+    std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+  }
+}
+
+void Report::warn(const std::string &file, long line, const std::string &what) {
+  std::string s = file + " line " + std::to_string(line) + ": " + what + "\n";
+  if (direct_) {
+    std::fputs(s.c_str(), stderr);
+  } else {
+    text_ += s;
+  }
+}
+
+void Report::fail(const std::string &message) {
+  failed_ = true;
+  if (direct_) {
+    std::fputs(message.c_str(), stderr);
+    std::exit(1);
+  }
+  text_ += message;
+}
+
+void Report::fail(const std::string &file, long line, const std::string &what) {
+  fail(file + " line " + std::to_string(line) + ": " + what + "\n");
+}
+
+void print_or_exit(const std::vector<Report> &reports) {
+  for (const Report &r : reports) {
+    std::fputs(r.text().c_str(), stderr);
+    if (r.failed()) std::exit(1);
+  }
+}
+
+ChunkedFile::ChunkedFile(int fd, uint64_t size, Cut cut, size_t chunk)
+    : fd_(fd),
+      size_(size),
+      cut_(cut),
+      chunk_(chunk ? chunk : 1),
+      count_(static_cast<size_t>((size + chunk_ - 1) / chunk_)) {}
+
+// The first offset at or after x that begins a chunk: the start, the end, or the offset right
+// after white space (a line end).
+bool ChunkedFile::boundary(uint64_t x, uint64_t &at) const {
+  if (x == 0 || x >= size_) {
+    at = x == 0 ? 0 : size_;
+    return true;
+  }
+  char buf[4096];
+  uint64_t from = x - 1;
+  for (;;) {
+    const ssize_t got = pread(fd_, buf, sizeof buf, static_cast<off_t>(from));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    for (ssize_t i = 0; i < got; ++i) {
+      if (cut_ == Cut::kLine ? buf[i] == '\n' : c_space(buf[i])) {
+        at = from + static_cast<uint64_t>(i) + 1;
+        return true;
+      }
+    }
+    from += static_cast<uint64_t>(got);
+    if (from >= size_) {
+      at = size_;
+      return true;
+    }
+  }
+}
+
+bool ChunkedFile::read(size_t i, std::vector<char> &buf, uint64_t &start, size_t &len) const {
+  uint64_t end;
+  if (!boundary(static_cast<uint64_t>(i) * chunk_, start) ||
+      !boundary(static_cast<uint64_t>(i + 1) * chunk_, end)) {
+    return false;
+  }
+  if (end < start) end = start;
+  len = static_cast<size_t>(end - start);
+  if (buf.size() < len + kPadding) buf.resize(len + kPadding);
+  for (size_t done = 0; done < len;) {
+    const ssize_t got =
+        pread(fd_, buf.data() + done, len - done, static_cast<off_t>(start + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  std::memset(buf.data() + len, 0, kPadding);
+  return true;
+}
+
+int Engine::add(Job job) {
+  jobs_.push_back(std::move(job));
+  return static_cast<int>(jobs_.size()) - 1;
+}
+
+namespace {
+
+struct JobState {
+  size_t next_parse = 0, next_commit = 0;
+  std::vector<char> ready;  // per chunk: 0 not yet parsed, 1 parsed, 2 out of memory
+  bool busy = false;        // a thread commits or finishes it
+  bool done = false;        // finished, failed or cancelled
+  bool ok = false;          // finished without failing
+};
+
+}  // namespace
+
+void Engine::run(int threads, size_t window) {
+  const size_t n = jobs_.size();
+  std::vector<JobState> st(n);
+  for (size_t j = 0; j < n; ++j) st[j].ready.assign(jobs_[j].chunks, 0);
+  std::mutex m;
+  std::condition_variable cv;
+  window = std::max<size_t>(window, 1);
+
+  // With m held: the step of job j failed; every job of a later step is dropped.
+  auto fail = [&](size_t j) {
+    st[j].done = true;
+    for (size_t k = 0; k < n; ++k) {
+      if (jobs_[k].step > jobs_[j].step) st[k].done = true;
+    }
+    cv.notify_all();
+  };
+  auto out_of_memory = [&](size_t j) {
+    reports_[static_cast<size_t>(jobs_[j].step)].fail("ERROR: malloc failed");
+  };
+  auto prerequisites = [&](size_t j) {
+    for (int a : jobs_[j].after) {
+      if (!st[static_cast<size_t>(a)].ok) return false;
+    }
+    return true;
+  };
+
+  auto work = [&] {
+    std::unique_lock<std::mutex> lk(m);
+    for (;;) {
+      bool worked = false;
+      // Commits and finishes first: they free memory and open the windows.
+      for (size_t j = 0; j < n && !worked; ++j) {
+        JobState &s = st[j];
+        Job &job = jobs_[j];
+        if (s.done || s.busy || !prerequisites(j)) continue;
+        if (s.next_commit < job.chunks && s.ready[s.next_commit]) {
+          const size_t i = s.next_commit;
+          const bool oom = s.ready[i] == 2;
+          s.busy = worked = true;
+          lk.unlock();
+          Job::Outcome r = Job::kFail;
+          if (oom) {
+            out_of_memory(j);
+          } else {
+            try {
+              r = job.commit(i);
+            } catch (const std::bad_alloc &) {
+              out_of_memory(j);
+            }
+          }
+          lk.lock();
+          s.busy = false;
+          s.next_commit = r == Job::kEnd ? job.chunks : i + 1;
+          if (r == Job::kEnd) s.next_parse = job.chunks;
+          if (r == Job::kFail) fail(j);
+          cv.notify_all();
+        } else if (s.next_commit >= job.chunks) {
+          s.busy = worked = true;
+          lk.unlock();
+          bool ok = false;
+          try {
+            ok = job.finish ? job.finish() : true;
+          } catch (const std::bad_alloc &) {
+            out_of_memory(j);
+          }
+          lk.lock();
+          s.busy = false;
+          if (!s.done) {
+            s.done = true;
+            s.ok = ok;
+            if (!ok) fail(j);
+          }
+          cv.notify_all();
+        }
+      }
+      if (worked) continue;
+      for (size_t j = 0; j < n && !worked; ++j) {
+        JobState &s = st[j];
+        if (s.done || s.next_parse >= jobs_[j].chunks || s.next_parse >= s.next_commit + window) {
+          continue;
+        }
+        const size_t i = s.next_parse++;
+        worked = true;
+        lk.unlock();
+        char r = 1;
+        try {
+          jobs_[j].parse(i);
+        } catch (const std::bad_alloc &) {
+          r = 2;
+        }
+        lk.lock();
+        s.ready[i] = r;
+      }
+      if (worked) continue;
+      bool all = true;
+      for (size_t j = 0; j < n; ++j) all = all && st[j].done;
+      if (all) break;
+      cv.wait(lk);
+    }
+    cv.notify_all();
+  };
+
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error &) {
+      break;  // fewer threads
+    } catch (const std::bad_alloc &) {
+      break;
+    }
+  }
+  work();
+  for (std::thread &t : pool) t.join();
+}
+
+}  // namespace tableload

@@ -1,0 +1,156 @@
+// What the table loaders of both programs share: the messages of a loading step, the reading of
+// a regular file in chunks cut at word or line boundaries, and the engine that parses chunks on
+// several threads and hands them over one after the other, in file order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tableload {
+
+// Whether a space-separated token of a line-oriented table is a number: optional white space,
+// an optional sign and digits, optional white space. A token of white space alone (the bare
+// line end) counts as one.
+bool number_token(std::string_view token);
+
+// The warning for the first token of a line-oriented table that is not a number, read as value.
+std::string token_warning(std::string_view token, int64_t value);
+
+// Input quoted for a message: printable characters as they are, others as \xNN.
+std::string quoted(std::string_view text);
+
+// n zero-filled elements of the given size. A failure takes the path of operator new: the
+// program's new handler, or std::bad_alloc when there is none.
+void *zeroed(size_t n, size_t size);
+
+// While one is alive, a failed allocation throws std::bad_alloc instead of calling the
+// program's new handler, so that the loader's threads report it in the order of the loading
+// steps instead of ending the process from a worker thread. Only while no other thread runs.
+class AllocationsThrow {
+ public:
+  AllocationsThrow() : saved_(std::set_new_handler(nullptr)) {}
+  ~AllocationsThrow() { std::set_new_handler(saved_); }
+  AllocationsThrow(const AllocationsThrow &) = delete;
+  AllocationsThrow &operator=(const AllocationsThrow &) = delete;
+
+ private:
+  std::new_handler saved_;
+};
+
+// The messages of one loading step: warnings, and the message that ends the run when the step
+// fails. A direct report writes them at once to standard error, and a failure exits with
+// status 1 there; otherwise they are kept until print.
+class Report {
+ public:
+  explicit Report(bool direct = false) : direct_(direct) {}
+
+  // "<file> line <line>: <what>\n".
+  void warn(const std::string &file, long line, const std::string &what);
+  // The message as it is (it carries its own line end, if any), and the step fails.
+  void fail(const std::string &message);
+  void fail(const std::string &file, long line, const std::string &what);
+
+  bool failed() const { return failed_; }
+  const std::string &text() const { return text_; }
+
+ private:
+  bool direct_;
+  bool failed_ = false;
+  std::string text_;
+};
+
+// Writes the reports in order, up to and including the first that failed; then, if one failed,
+// exits with status 1.
+void print_or_exit(const std::vector<Report> &reports);
+
+// Where the chunks of a file are cut: after white space, or after a line end.
+enum class Cut { kWord, kLine };
+
+// A regular file read in chunks of about the given size, each cut right after white space (or
+// a line end), so that no number and no line is split; a chunk may be empty.
+class ChunkedFile {
+ public:
+  // Readable zero bytes that follow the text of a chunk in its buffer.
+  static constexpr size_t kPadding = 64;
+
+  ChunkedFile(int fd, uint64_t size, Cut cut, size_t chunk);
+
+  size_t count() const { return count_; }
+  uint64_t size() const { return size_; }
+
+  // Reads chunk i into buf (its text, then kPadding zero bytes) and sets start (offset in the
+  // file) and len. False when the file cannot be read.
+  bool read(size_t i, std::vector<char> &buf, uint64_t &start, size_t &len) const;
+
+ private:
+  bool boundary(uint64_t x, uint64_t &at) const;
+
+  int fd_;
+  uint64_t size_;
+  Cut cut_;
+  size_t chunk_;
+  size_t count_;
+};
+
+// Buffers handed back after use and given out again, so that the chunks of a run do not each
+// take fresh memory from the system (and have it zeroed) again.
+template <class T>
+class Recycler {
+ public:
+  T get() {
+    std::lock_guard<std::mutex> lk(m_);
+    if (free_.empty()) return T();
+    T t = std::move(free_.back());
+    free_.pop_back();
+    return t;
+  }
+  void put(T &&t) {
+    std::lock_guard<std::mutex> lk(m_);
+    free_.push_back(std::move(t));
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<T> free_;
+};
+
+// One step of a loading run, in chunks.
+struct Job {
+  enum Outcome { kMore, kEnd, kFail };
+
+  int step = 0;           // index of the step's report; a failed step cancels every later one
+  size_t chunks = 0;      // parse(0) .. parse(chunks - 1)
+  std::vector<int> after;  // jobs that must have finished before the first commit
+  // Parses chunk i; any thread, several at once.
+  std::function<void(size_t i)> parse;
+  // Takes chunk i, one chunk at a time, in order: kMore, kEnd (the rest of the chunks is not
+  // needed) or kFail (the step failed; its report says why).
+  std::function<Outcome(size_t i)> commit;
+  // After the last commit (or kEnd): false when the step failed.
+  std::function<bool()> finish;
+};
+
+// Runs jobs on several threads. Chunks are parsed in the order of the jobs and of the chunks,
+// at most window chunks ahead of a job's commits, so memory stays bounded; a failed allocation
+// fails the step of the chunk that needed it, with "ERROR: malloc failed".
+class Engine {
+ public:
+  explicit Engine(std::vector<Report> &reports) : reports_(reports) {}
+  // The job's index, for Job::after.
+  int add(Job job);
+  // threads: the calling thread and threads - 1 more.
+  void run(int threads, size_t window);
+
+ private:
+  std::vector<Report> &reports_;
+  std::vector<Job> jobs_;
+};
+
+}  // namespace tableload
