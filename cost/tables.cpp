@@ -235,6 +235,7 @@ class CompexJob {
   };
 
   tableload::ChunkedFile file_;
+  tableload::Recycler<std::vector<char>> buffers_;
   CompexBuilder &out_;
   std::vector<Chunk> chunks_;
   long lines_ = 0;
@@ -242,7 +243,8 @@ class CompexJob {
 
 void CompexJob::parse(size_t i) {
   Chunk &c = chunks_[i];
-  thread_local std::vector<char> buf;
+  tableload::Lease lease(buffers_);
+  std::vector<char> &buf = lease.buffer();
   uint64_t start;
   size_t len;
   if (!file_.read(i, buf, start, len)) {

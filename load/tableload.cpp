@@ -89,9 +89,18 @@ void Report::fail(const std::string &file, long line, const std::string &what) {
   fail(file + " line " + std::to_string(line) + ": " + what + "\n");
 }
 
+void Report::out_of_memory() noexcept {
+  failed_ = oom_ = true;
+  if (direct_) {
+    std::fputs("ERROR: malloc failed", stderr);
+    std::exit(1);
+  }
+}
+
 void print_or_exit(const std::vector<Report> &reports) {
   for (const Report &r : reports) {
     std::fputs(r.text().c_str(), stderr);
+    if (r.oom()) std::fputs("ERROR: malloc failed", stderr);
     if (r.failed()) std::exit(1);
   }
 }
@@ -184,7 +193,7 @@ void Engine::run(int threads, size_t window) {
     cv.notify_all();
   };
   auto out_of_memory = [&](size_t j) {
-    reports_[static_cast<size_t>(jobs_[j].step)].fail("ERROR: malloc failed");
+    reports_[static_cast<size_t>(jobs_[j].step)].out_of_memory();
   };
   auto prerequisites = [&](size_t j) {
     for (int a : jobs_[j].after) {

@@ -56,13 +56,24 @@ class Report {
   // The message as it is (it carries its own line end, if any), and the step fails.
   void fail(const std::string &message);
   void fail(const std::string &file, long line, const std::string &what);
+  // The step failed for want of memory: "ERROR: malloc failed" after the messages so far. Takes
+  // no memory itself.
+  void out_of_memory() noexcept;
+
+  // Forgets the messages so far (of a step that is read again).
+  void clear() {
+    failed_ = oom_ = false;
+    text_.clear();
+  }
 
   bool failed() const { return failed_; }
+  bool oom() const { return oom_; }
   const std::string &text() const { return text_; }
 
  private:
   bool direct_;
   bool failed_ = false;
+  bool oom_ = false;
   std::string text_;
 };
 
@@ -111,14 +122,34 @@ class Recycler {
     free_.pop_back();
     return t;
   }
-  void put(T &&t) {
-    std::lock_guard<std::mutex> lk(m_);
-    free_.push_back(std::move(t));
+  // Takes no new memory it cannot get: then t is simply released.
+  void put(T &&t) noexcept {
+    try {
+      std::lock_guard<std::mutex> lk(m_);
+      free_.push_back(std::move(t));
+    } catch (...) {
+    }
   }
 
  private:
   std::mutex m_;
   std::vector<T> free_;
+};
+
+// A chunk buffer lent from a pool for one parse, given back at the end of the lease. (Buffers
+// kept per thread would need thread-local destructors, which glibc cannot register without
+// memory and then aborts.)
+class Lease {
+ public:
+  explicit Lease(Recycler<std::vector<char>> &pool) : pool_(pool), buf_(pool.get()) {}
+  ~Lease() { pool_.put(std::move(buf_)); }
+  Lease(const Lease &) = delete;
+  Lease &operator=(const Lease &) = delete;
+  std::vector<char> &buffer() { return buf_; }
+
+ private:
+  Recycler<std::vector<char>> &pool_;
+  std::vector<char> buf_;
 };
 
 // One step of a loading run, in chunks.

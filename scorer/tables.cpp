@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -395,19 +396,16 @@ struct Opened {
   Opened &operator=(const Opened &) = delete;
 };
 
-// The chunk buffer of a thread, kept across chunks.
-std::vector<char> &chunk_buffer() {
-  thread_local std::vector<char> buf;
-  return buf;
-}
+using Buffers = tableload::Recycler<std::vector<char>>;
 
 // A "%d" table read in chunks: the numbers of every chunk are parsed on any thread, then fed to
 // the sink in file order.
 template <class Sink>
 class GroupJob {
  public:
-  GroupJob(Opened &f, Sink sink, bool warn_stop, Report &report, size_t chunk)
+  GroupJob(Opened &f, Sink sink, bool warn_stop, Report &report, size_t chunk, Buffers &buffers)
       : f_(f),
+        buffers_(buffers),
         file_(fileno(f.fp), f.size, tableload::Cut::kWord, chunk),
         sink_(sink),
         groups_(sink_),
@@ -440,7 +438,8 @@ class GroupJob {
 
   void parse(size_t i) {
     Chunk &c = chunks_[i];
-    std::vector<char> &buf = chunk_buffer();
+    tableload::Lease lease(buffers_);
+    std::vector<char> &buf = lease.buffer();
     uint64_t start;
     size_t len;
     if (!file_.read(i, buf, start, len)) {
@@ -478,6 +477,7 @@ class GroupJob {
   }
 
   Opened &f_;
+  Buffers &buffers_;
   tableload::ChunkedFile file_;
   Sink sink_;
   Grouper<Sink> groups_;
@@ -488,12 +488,70 @@ class GroupJob {
   End end_;
 };
 
-// The depfile read in chunks of whole lines: the pieces of every chunk are tokenized on any
-// thread, then checked and stored in file order.
+// What a depfile piece asks for, checked without storing: a store, nothing, a skip with a
+// warning, or bad input (what says what is wrong).
+enum class DepCheck { kStore, kNothing, kSkipped, kBad };
+
+DepCheck check_dep(const ComponentData *cd, int k, const int64_t *t, bool is_blank,
+                   std::string &what) {
+  if (k < 2 || k > 5) {
+    if (k > 5) {
+      what = std::to_string(k - 3) + " components, at most 2 allowed";
+      return DepCheck::kBad;
+    }
+    return is_blank ? DepCheck::kNothing : DepCheck::kSkipped;
+  }
+  const int n = k - 3;
+  const int64_t first = n >= 1 ? t[2] : 0, second = n >= 2 ? t[3] : 0;
+  if (!valid_concept(t[0])) {
+    what = concept_range(t[0], "concept index");
+  } else if (!valid_derivation(cd, static_cast<int>(t[0]), t[1])) {
+    what = derivation_range(cd, static_cast<int>(t[0]), t[1]);
+  } else if (!valid_concept(first) || !valid_concept(second)) {
+    what = concept_range(valid_concept(first) ? second : first, "component");
+  } else {
+    return DepCheck::kStore;
+  }
+  return DepCheck::kBad;
+}
+
+// Calls f(data, n, line, long_line) for every piece of a chunk that begins a line, cut as
+// partline::LineReader cuts them: line counts from 1 in the chunk, long_line marks the first
+// piece of a line longer than a piece. Returns the lines of the chunk.
+template <class F>
+uint32_t for_each_piece(const char *p, size_t len, F &&f) {
+  uint32_t lines = 0;
+  size_t pos = 0;
+  bool continued = false, warned = false;
+  while (pos < len) {
+    const char *data = p + pos;
+    size_t n = std::min(len - pos, static_cast<size_t>(partline::kPieceMax));
+    if (const void *nl = std::memchr(data, '\n', n)) {
+      n = static_cast<size_t>(static_cast<const char *>(nl) - data) + 1;
+    }
+    pos += n;
+    if (!continued) {
+      ++lines;
+      warned = false;
+    }
+    continued = data[n - 1] != '\n' && pos < len;
+    const bool long_line = continued && !warned;
+    warned = warned || long_line;
+    if (!f(data, n, lines, long_line)) break;
+  }
+  return lines;
+}
+
+// The depfile read in chunks of whole lines. Chunks parsed before the tables are allocated keep
+// their pieces, which are checked and stored in file order. Chunks parsed after are checked and
+// stored at once, on any thread, and keep only their messages: a derivation given once has the
+// same entries whatever the order of the stores. A derivation given twice (its entries claimed
+// before) makes the order matter: then the depfile is read again in file order at the end.
 class DepJob {
  public:
-  DepJob(Opened &f, ComponentData *cd, Report &report, size_t chunk)
+  DepJob(Opened &f, ComponentData *cd, Report &report, size_t chunk, Buffers &buffers)
       : f_(f),
+        buffers_(buffers),
         file_(fileno(f.fp), f.size, tableload::Cut::kLine, chunk),
         label_(f.in.label()),
         cd_(cd),
@@ -505,8 +563,15 @@ class DepJob {
     j.step = kDep;
     j.chunks = chunks_.size();
     j.parse = [this](size_t i) { parse(i); };
-    j.commit = [this](size_t i) { return commit(i); };
+    j.commit = [this](size_t i) { return commit(i, true); };
+    j.finish = [this] { return finish(); };
     return j;
+  }
+
+  // Once the tables are allocated: later chunks are stored as they are parsed.
+  void allocated() {
+    claimed_.reset(new std::atomic<uint64_t>[cd_->nderivations / 64 + 1]());
+    allocated_.store(true, std::memory_order_release);
   }
 
  private:
@@ -519,6 +584,12 @@ class DepJob {
     uint8_t flags;
   };
   enum : uint8_t { kLong = 1, kBlank = 2, kWide = 4 };
+  // A message of a chunk stored at once.
+  struct Message {
+    enum Kind : uint8_t { kLongLine, kToken, kSkipped, kBad } kind;
+    uint32_t line;
+    std::string what;
+  };
   struct Chunk {
     std::vector<Piece> pieces;
     std::vector<std::array<int64_t, 4>> wide;
@@ -526,42 +597,90 @@ class DepJob {
     size_t bad_piece = SIZE_MAX;  // the first piece with a token that is not a number
     std::string bad_what;
     bool unreadable = false;
+    bool stored = false;  // checked and stored when parsed: only messages are kept
+    std::vector<Message> messages;
   };
 
-  void parse(size_t i) {
-    Chunk &c = chunks_[i];
-    std::vector<char> &buf = chunk_buffer();
-    uint64_t start;
-    size_t len;
-    if (!file_.read(i, buf, start, len)) {
-      c.unreadable = true;
+  // Stores a checked piece unless its entries were claimed before (then the order matters).
+  void store(int k, const int64_t *t) {
+    const size_t at = cd_->off[t[0]] + static_cast<size_t>(t[1]);
+    const uint64_t bit = uint64_t{1} << (at % 64);
+    if (claimed_[at / 64].fetch_or(bit, std::memory_order_relaxed) & bit) {
+      again_.store(true, std::memory_order_relaxed);
       return;
     }
+    const int n = k - 3;
+    cd_->ncomp_arena[at] = n;
+    cd_->comp1_arena[at] = n >= 1 ? static_cast<int>(t[2]) : 0;
+    cd_->comp2_arena[at] = n >= 2 ? static_cast<int>(t[3]) : 0;
+  }
+
+  bool read(size_t i, Chunk &c, std::vector<char> &buf, size_t &len) {
+    uint64_t start;
+    if (!file_.read(i, buf, start, len)) {
+      c.unreadable = true;
+      return false;
+    }
+    return true;
+  }
+
+  void parse(size_t i) {
+    if (allocated_.load(std::memory_order_acquire)) {
+      parse_and_store(i);
+    } else {
+      parse_pieces(i, chunks_[i]);
+    }
+  }
+
+  void parse_and_store(size_t i) {
+    Chunk &c = chunks_[i];
+    c.stored = true;
+    tableload::Lease lease(buffers_);
+    std::vector<char> &buf = lease.buffer();
+    size_t len;
+    if (!read(i, c, buf, len)) return;
+    bool token_seen = false;
+    c.lines = for_each_piece(buf.data(), len, [&](const char *data, size_t n, uint32_t line,
+                                                  bool long_line) {
+      if (long_line) c.messages.push_back({Message::kLongLine, line, {}});
+      int64_t t[5];
+      TokenSpan bad;
+      const int k = piece_tokens(data, n, t, bad);
+      if (bad.len != 0 && !token_seen) {
+        c.messages.push_back({Message::kToken, line, bad_token(data, bad)});
+        token_seen = true;
+      }
+      std::string what;
+      switch (check_dep(cd_, k, t, k < 2 && blank(std::string_view(data, n)), what)) {
+        case DepCheck::kStore:
+          store(k, t);
+          return true;
+        case DepCheck::kNothing:
+          return true;
+        case DepCheck::kSkipped:
+          c.messages.push_back({Message::kSkipped, line, {}});
+          return true;
+        case DepCheck::kBad:
+          c.messages.push_back({Message::kBad, line, std::move(what)});
+          return false;  // the step fails here
+      }
+      return true;
+    });
+  }
+
+  void parse_pieces(size_t i, Chunk &c) {
+    tableload::Lease lease(buffers_);
+    std::vector<char> &buf = lease.buffer();
+    size_t len;
+    if (!read(i, c, buf, len)) return;
     c.pieces = spare_.get();
     c.pieces.clear();
     c.pieces.reserve(len / 8 + 1);
-    // The pieces as partline::LineReader cuts them: the chunk begins a line.
-    const char *p = buf.data();
-    size_t pos = 0;
-    bool continued = false, warned = false;
-    while (pos < len) {
-      const char *data = p + pos;
-      size_t n = std::min(len - pos, static_cast<size_t>(partline::kPieceMax));
-      if (const void *nl = std::memchr(data, '\n', n)) {
-        n = static_cast<size_t>(static_cast<const char *>(nl) - data) + 1;
-      }
-      pos += n;
-      if (!continued) {
-        ++c.lines;
-        warned = false;
-      }
-      continued = data[n - 1] != '\n' && pos < len;
+    c.lines = for_each_piece(buf.data(), len, [&](const char *data, size_t n, uint32_t line,
+                                                  bool long_line) {
       Piece piece{};
-      piece.line = c.lines;
-      if (continued && !warned) {
-        piece.flags |= kLong;
-        warned = true;
-      }
+      piece.line = line;
+      if (long_line) piece.flags |= kLong;
       int64_t t[5];
       TokenSpan bad;
       const int k = piece_tokens(data, n, t, bad);
@@ -581,23 +700,50 @@ class DepJob {
         c.bad_what = bad_token(data, bad);
       }
       c.pieces.push_back(piece);
-    }
+      return true;
+    });
   }
 
-  Job::Outcome commit(size_t i) {
+  void token(long line, const std::string &what) {
+    if (warned_) return;
+    report_.warn(label_, line, what);
+    warned_ = true;
+  }
+
+  // Takes chunk i in file order; claim: store through the claims (the first reading), or as
+  // the one-thread reading does (reading again).
+  Job::Outcome commit(size_t i, bool claim) {
     Chunk c = std::move(chunks_[i]);
     if (c.unreadable) {
       report_.fail(f_.in.message);
       return Job::kFail;
     }
+    if (c.stored) {
+      for (const Message &m : c.messages) {
+        const long line = lines_ + m.line;
+        switch (m.kind) {
+          case Message::kLongLine:
+            report_.warn(label_, line, kLongLine);
+            break;
+          case Message::kToken:
+            token(line, m.what);
+            break;
+          case Message::kSkipped:
+            report_.warn(label_, line, "fewer than two tokens; skipped");
+            break;
+          case Message::kBad:
+            report_.fail(label_, line, m.what);
+            return Job::kFail;
+        }
+      }
+      lines_ += c.lines;
+      return Job::kMore;
+    }
     for (size_t j = 0; j < c.pieces.size(); ++j) {
       const Piece &p = c.pieces[j];
       const long line = lines_ + p.line;
       if (p.flags & kLong) report_.warn(label_, line, kLongLine);
-      if (j == c.bad_piece && !warned_) {
-        report_.warn(label_, line, c.bad_what);
-        warned_ = true;
-      }
+      if (j == c.bad_piece) token(line, c.bad_what);
       int64_t t[4];
       if (p.flags & kWide) {
         const auto &w = c.wide[static_cast<size_t>(p.t[0])];
@@ -605,14 +751,49 @@ class DepJob {
       } else {
         for (int q = 0; q < 4; ++q) t[q] = p.t[q];
       }
-      if (!dep_piece(cd_, p.k, t, p.flags & kBlank, label_, line, report_)) return Job::kFail;
+      if (!claim) {
+        if (!dep_piece(cd_, p.k, t, p.flags & kBlank, label_, line, report_)) return Job::kFail;
+        continue;
+      }
+      std::string what;
+      switch (check_dep(cd_, p.k, t, p.flags & kBlank, what)) {
+        case DepCheck::kStore:
+          store(p.k, t);
+          break;
+        case DepCheck::kNothing:
+          break;
+        case DepCheck::kSkipped:
+          report_.warn(label_, line, "fewer than two tokens; skipped");
+          break;
+        case DepCheck::kBad:
+          report_.fail(label_, line, what);
+          return Job::kFail;
+      }
     }
     lines_ += c.lines;
     spare_.put(std::move(c.pieces));
     return Job::kMore;
   }
 
+  // A derivation given twice: the entries and messages again, in file order on this thread.
+  bool finish() {
+    if (!again_.load()) return true;
+    for (int *a : {cd_->ncomp_arena, cd_->comp1_arena, cd_->comp2_arena}) {
+      std::memset(a, 0, cd_->nderivations * sizeof(int));
+    }
+    report_.clear();
+    lines_ = 0;
+    warned_ = false;
+    for (size_t i = 0; i < chunks_.size(); ++i) {
+      chunks_[i] = Chunk();
+      parse_pieces(i, chunks_[i]);
+      if (commit(i, false) == Job::kFail) return false;
+    }
+    return true;
+  }
+
   Opened &f_;
+  Buffers &buffers_;
   tableload::ChunkedFile file_;
   std::string label_;
   ComponentData *cd_;
@@ -621,6 +802,9 @@ class DepJob {
   tableload::Recycler<std::vector<Piece>> spare_;
   long lines_ = 0;  // lines of the chunks committed
   bool warned_ = false;
+  std::atomic<bool> allocated_{false};
+  std::unique_ptr<std::atomic<uint64_t>[]> claimed_;  // a bit per derivation: stored
+  std::atomic<bool> again_{false};                   // a derivation was given twice
 };
 
 // A step whose file cannot be opened: it fails with the file's message.
@@ -645,6 +829,7 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
   std::vector<Report> reports(kSteps);
   tableload::Engine engine(reports);
   const size_t window = std::max<size_t>(4, static_cast<size_t>(threads));
+  Buffers buffers;
   auto rep = [&](Step s) -> Report & { return reports[s]; };
 
   // The groups jobs live here, for the whole run.
@@ -657,14 +842,14 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
   // The counts of derivations come first: every later table waits for them.
   int nder_id;
   if (nder.fp) {
-    nder_job = std::make_unique<GroupJob<NderSink>>(nder, NderSink{cd}, true, rep(kNder), chunk);
+    nder_job = std::make_unique<GroupJob<NderSink>>(nder, NderSink{cd}, true, rep(kNder), chunk, buffers);
     nder_id = engine.add(nder_job->job(kNder));
   } else {
     nder_id = engine.add(unopened(kNder, rep(kNder), nder.in.message));
   }
   if (enumind.fp) {
     enum_job =
-        std::make_unique<GroupJob<EnumSink>>(enumind, EnumSink{cd}, true, rep(kEnumind), chunk);
+        std::make_unique<GroupJob<EnumSink>>(enumind, EnumSink{cd}, true, rep(kEnumind), chunk, buffers);
     engine.add(enum_job->job(kEnumind));
   } else {
     engine.add(unopened(kEnumind, rep(kEnumind), enumind.in.message));
@@ -672,8 +857,9 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
   Job alloc;
   alloc.step = kAllocate;
   alloc.after = {nder_id};
-  alloc.finish = [cd] {
+  alloc.finish = [cd, &dep_job] {
     allocate_tables(cd);
+    if (dep_job) dep_job->allocated();
     return true;
   };
   const int alloc_id = engine.add(std::move(alloc));
@@ -682,28 +868,28 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
     engine.add(std::move(j));
   };
   if (dep.fp) {
-    dep_job = std::make_unique<DepJob>(dep, cd, rep(kDep), chunk);
+    dep_job = std::make_unique<DepJob>(dep, cd, rep(kDep), chunk, buffers);
     add_after_alloc(dep_job->job());
   } else {
     add_after_alloc(unopened(kDep, rep(kDep), dep.in.message));
   }
   if (cx.fp) {
     cx_job = std::make_unique<GroupJob<ValueSink>>(cx, ValueSink{cd, &cd->cx_arena}, true,
-                                                   rep(kCx), chunk);
+                                                   rep(kCx), chunk, buffers);
     add_after_alloc(cx_job->job(kCx));
   } else {
     add_after_alloc(unopened(kCx, rep(kCx), cx.in.message));
   }
   if (cxc.fp) {
     cxc_job = std::make_unique<GroupJob<ValueSink>>(cxc, ValueSink{cd, &cd->cxc_arena}, false,
-                                                    rep(kCxc), chunk);
+                                                    rep(kCxc), chunk, buffers);
     add_after_alloc(cxc_job->job(kCxc));
   } else {
     add_after_alloc(unopened(kCxc, rep(kCxc), cxc.in.message));
   }
   if (recip.fp) {
     recip_job =
-        std::make_unique<GroupJob<RecipSink>>(recip, RecipSink{cd}, true, rep(kRecip), chunk);
+        std::make_unique<GroupJob<RecipSink>>(recip, RecipSink{cd}, true, rep(kRecip), chunk, buffers);
     engine.add(recip_job->job(kRecip));
   } else {
     engine.add(unopened(kRecip, rep(kRecip), recip.in.message));

@@ -1,14 +1,16 @@
 // Benchmark of scorecomplexity on a generated world (see run.sh):
-//   - loading: readcomponentdata against the fscanf baseline and against a bare pass that only
-//     parses the same integers, in seconds and MB/s of table text;
-//   - peak memory of readcomponentdata in a fresh process against the payload of the arrays;
+//   - loading: the one-thread load against the fscanf baseline and against a bare pass that
+//     only parses the same integers, in seconds and MB/s of table text;
+//   - the load at 1, 2, 4, 8 threads and all cores, each in a fresh process, against the bare
+//     single-thread pass, with the core count;
+//   - peak memory of the loads against the payload of the arrays;
 //   - the search on the world's partition lines at the default nsearch, driven as the driver
 //     drives it: partitions and complete derivations per second.
 //
 //   bench_scorer --world DIR [--repeat R]
 //
 // DIR holds the files that genworld writes. Loads are timed R times (default 3) and the best
-// time is reported; every load of readcomponentdata runs in a fresh process.
+// time is reported; every load runs in a fresh process.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include "partline.h"
 #include "search.h"
 #include "tables.h"
+#include "threads.h"
 
 namespace fs = std::filesystem;
 
@@ -114,13 +117,14 @@ uint64_t count_derivations() {
   return d;
 }
 
-// The fresh process: one timed readcomponentdata with the peak resident size before and after.
-int load_child(const fs::path &dir) {
+// The fresh process: one timed load on the given number of threads, with the peak resident size
+// before and after.
+int load_child(const fs::path &dir, int threads) {
   World w(dir);
   w.set_params();
   long rss_before = status_kb("VmRSS:"), hwm_before = status_kb("VmHWM:");
   auto t0 = Clock::now();
-  readcomponentdata(&cd);
+  loadtables(&cd, threads);
   double s = seconds_since(t0);
   long hwm_after = status_kb("VmHWM:");
   std::printf("%.6f %ld %ld %ld %llu\n", s, rss_before, hwm_before, hwm_after,
@@ -135,9 +139,10 @@ struct ChildResult {
   unsigned long long derivations = 0;
 };
 
-ChildResult run_child(const fs::path &dir) {
+ChildResult run_child(const fs::path &dir, int threads) {
   std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::string cmd = "'" + self + "' --load-child '" + dir.string() + "'";
+  std::string cmd =
+      "'" + self + "' --load-child '" + dir.string() + "' " + std::to_string(threads);
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) die("cannot run " + cmd);
   ChildResult r;
@@ -146,6 +151,15 @@ ChildResult run_child(const fs::path &dir) {
   int status = pclose(p);
   if (got != 5 || status != 0) die("the loading process failed: " + cmd);
   return r;
+}
+
+// Thread counts of the load timing: 1, 2, 4, 8 and all cores, those the cores allow.
+std::vector<int> load_threads(int cores) {
+  std::vector<int> t;
+  for (int n : {1, 2, 4, 8, cores}) {
+    if (n <= cores && (t.empty() || n > t.back())) t.push_back(n);
+  }
+  return t;
 }
 
 struct SearchResult {
@@ -231,7 +245,7 @@ int main(int argc, char **argv) {
   int repeat = 3;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--load-child" && i + 1 < argc) return load_child(argv[i + 1]);
+    if (a == "--load-child" && i + 2 < argc) return load_child(argv[i + 1], std::atoi(argv[i + 2]));
     if (a == "--world" && i + 1 < argc)
       dir = argv[++i];
     else if (a == "--repeat" && i + 1 < argc)
@@ -245,7 +259,7 @@ int main(int argc, char **argv) {
   // Bring the files into the page cache, so that every loader reads from memory.
   int64_t checksum = bare_pass(w);
 
-  double bare = 1e30, base = 1e30, real = 1e30;
+  double bare = 1e30, base = 1e30;
   for (int k = 0; k < repeat; ++k) {
     auto t0 = Clock::now();
     if (bare_pass(w) != checksum) die("bare pass: checksum changed");
@@ -257,12 +271,24 @@ int main(int argc, char **argv) {
     if (!baseline_load(w.files, t)) die("baseline: cannot open a table");
     base = std::min(base, seconds_since(t0));
   }
-  ChildResult mem;
-  for (int k = 0; k < repeat; ++k) {
-    ChildResult c = run_child(dir);
-    real = std::min(real, c.seconds);
-    if (k == 0 || c.hwm_after > mem.hwm_after) mem = c;
+  // Every load in a fresh process, best time and highest peak of each thread count.
+  const int cores = pipeline::available_cpus();
+  const std::vector<int> counts = load_threads(cores);
+  std::vector<ChildResult> loads(counts.size());
+  for (size_t t = 0; t < counts.size(); ++t) {
+    for (int k = 0; k < repeat; ++k) {
+      ChildResult c = run_child(dir, counts[t]);
+      if (k == 0 || c.seconds < loads[t].seconds) {
+        const long hwm = std::max(loads[t].hwm_after, c.hwm_after);
+        loads[t] = c;
+        loads[t].hwm_after = hwm;
+      } else {
+        loads[t].hwm_after = std::max(loads[t].hwm_after, c.hwm_after);
+      }
+    }
   }
+  const ChildResult &mem = loads.front();  // the one-thread load
+  const double real = mem.seconds, all = loads.back().seconds;
 
   // The search runs here, on tables loaded once more.
   w.set_params();
@@ -282,19 +308,31 @@ int main(int argc, char **argv) {
   std::printf("loading, best of %d:\n", repeat);
   std::printf("  bare integer pass    %8.3f s  %8.1f MB/s\n", bare, mb(bytes) / bare);
   std::printf("  fscanf baseline      %8.3f s  %8.1f MB/s\n", base, mb(bytes) / base);
-  std::printf("  readcomponentdata    %8.3f s  %8.1f MB/s\n", real, mb(bytes) / real);
+  std::printf("  one thread           %8.3f s  %8.1f MB/s\n", real, mb(bytes) / real);
   std::printf("  speedup over the baseline  %6.2fx  (target >= 5x: %s)\n", base / real,
               verdict(base / real >= 5));
   std::printf("  time / bare pass           %6.2fx  (target <= 2x: %s)\n\n", real / bare,
               verdict(real / bare <= 2));
-  std::printf("peak memory of readcomponentdata in a fresh process:\n");
+  std::printf("loading by thread count (%d cores), each in a fresh process:\n", cores);
+  std::printf("  threads   seconds      MB/s  / bare pass  speedup  peak MiB\n");
+  for (size_t t = 0; t < counts.size(); ++t) {
+    const ChildResult &c = loads[t];
+    std::printf("  %7d  %8.3f  %8.1f  %10.2fx  %6.2fx  %8.1f\n", counts[t], c.seconds,
+                mb(bytes) / c.seconds, c.seconds / bare, real / c.seconds,
+                static_cast<double>(c.hwm_after) / 1024);
+  }
+  std::printf("  all cores / bare pass %.2fx (target <= 1x: %s)\n\n", all / bare,
+              verdict(all <= bare));
+  std::printf("peak memory of the one-thread load in a fresh process:\n");
   std::printf(
       "  resident before loading %.1f MiB, peak (VmHWM) after %.1f MiB, grown by %.1f MiB\n",
       static_cast<double>(mem.rss_before) / 1024, peak / 1048576, grown / 1048576);
   std::printf("  payload of the arrays %.1f MiB (%d x 4 + %llu x 5 ints of 4 bytes)\n",
               payload / 1048576, NCONCEPTS, static_cast<unsigned long long>(nderiv));
-  std::printf("  peak / payload %.3f (target <= 1.3: %s); grown / payload %.3f\n\n", peak / payload,
+  std::printf("  peak / payload %.3f (target <= 1.3: %s); grown / payload %.3f\n", peak / payload,
               verdict(peak / payload <= 1.3), grown / payload);
+  std::printf("  peak at all cores / payload %.3f\n\n",
+              static_cast<double>(loads.back().hwm_after) * 1024 / payload);
   std::printf("search, %ld partition lines (%ld concepts), nsearch %d:\n", s.lines, s.concepts,
               ps.nsearch);
   std::printf("  time %.3f s: %.1f partitions/s, %.0f complete derivations/s (%llu in all)\n",
