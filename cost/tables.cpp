@@ -1,7 +1,5 @@
 #include "tables.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -77,9 +75,7 @@ void read_need(FILE *fp, std::vector<double> &need, const std::string &file, Rep
 class CompexBuilder {
  public:
   CompexBuilder(CostData *data, std::string file, Report &report)
-      : data_(data),
-        file_(std::move(file)),
-        report_(report) {}
+      : data_(data), file_(std::move(file)), report_(report) {}
 
   const std::string &file() const { return file_; }
 
@@ -188,29 +184,14 @@ void load_sequential(CostData *data) {
              [&](FILE *fp) { readcompex(fp, data, label("compexfile", ps.compexfile)); });
 }
 
-struct Opened {
-  FILE *fp;
-  bool regular = false;
-  uint64_t size = 0;
-  explicit Opened(const char *name) : fp(std::fopen(name, "r")) {
-    struct stat st;
-    if (fp && fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode)) {
-      regular = true;
-      size = static_cast<uint64_t>(st.st_size);
-    }
-  }
-  ~Opened() {
-    if (fp) std::fclose(fp);
-  }
-  Opened(const Opened &) = delete;
-  Opened &operator=(const Opened &) = delete;
-};
+using tableload::OpenedFile;
+using tableload::unopened;
 
 // The compex file in chunks of whole lines: the pieces of each chunk are cut and converted on
 // any thread, then made categories in file order.
 class CompexJob {
  public:
-  CompexJob(Opened &f, CompexBuilder &out, size_t chunk)
+  CompexJob(OpenedFile &f, CompexBuilder &out, size_t chunk)
       : file_(fileno(f.fp), f.size, tableload::Cut::kLine, chunk),
         out_(out),
         chunks_(file_.count()) {}
@@ -252,33 +233,22 @@ void CompexJob::parse(size_t i) {
     return;
   }
   // The pieces as partline::LineReader cuts them: the chunk begins a line.
-  size_t pos = 0;
-  bool continued = false, warned = false;
-  while (pos < len) {
-    const char *data = buf.data() + pos;
-    size_t n = std::min(len - pos, static_cast<size_t>(partline::kPieceMax));
-    if (const void *nl = std::memchr(data, '\n', n)) {
-      n = static_cast<size_t>(static_cast<const char *>(nl) - data) + 1;
-    }
-    pos += n;
-    if (!continued) {
-      ++c.lines;
-      warned = false;
-    }
-    continued = data[n - 1] != '\n' && pos < len;
-    Piece p{c.values.size(), c.lines, continued && !warned};
-    warned = warned || p.long_line;
-    std::string_view piece(data, n), bad;
-    if (const void *z = std::memchr(data, '\0', n)) {
-      piece = piece.substr(0, static_cast<size_t>(static_cast<const char *>(z) - data));
-    }
-    piece_values(piece, c.values, bad);
-    if (!bad.empty() && c.bad_piece == SIZE_MAX) {
-      c.bad_piece = c.pieces.size();
-      c.bad = bad;
-    }
-    c.pieces.push_back(p);
-  }
+  c.lines = tableload::for_each_piece(
+      buf.data(), len, static_cast<size_t>(partline::kPieceMax),
+      [&](const char *data, size_t n, uint32_t line, bool long_line) {
+        Piece p{c.values.size(), line, long_line};
+        std::string_view piece(data, n), bad;
+        if (const void *z = std::memchr(data, '\0', n)) {
+          piece = piece.substr(0, static_cast<size_t>(static_cast<const char *>(z) - data));
+        }
+        piece_values(piece, c.values, bad);
+        if (!bad.empty() && c.bad_piece == SIZE_MAX) {
+          c.bad_piece = c.pieces.size();
+          c.bad = bad;
+        }
+        c.pieces.push_back(p);
+        return true;
+      });
 }
 
 Job::Outcome CompexJob::commit(size_t i, Report &report) {
@@ -301,19 +271,9 @@ Job::Outcome CompexJob::commit(size_t i, Report &report) {
   return Job::kMore;
 }
 
-Job unopened(int step, Report &report, const char *message) {
-  Job j;
-  j.step = step;
-  j.finish = [&report, message] {
-    report.fail(message);
-    return false;
-  };
-  return j;
-}
-
 // Side by side: false (nothing read) when a file that opens is not a regular file.
 bool load_parallel(CostData *data, int threads, size_t chunk) {
-  Opened needf(ps.needfile), compexf(ps.compexfile);
+  OpenedFile needf(ps.needfile), compexf(ps.compexfile);
   if ((needf.fp && !needf.regular) || (compexf.fp && !compexf.regular)) return false;
   tableload::AllocationsThrow throws;
   std::vector<Report> reports(2);

@@ -1,5 +1,6 @@
 #include "tableload.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,14 +150,35 @@ bool ChunkedFile::read(size_t i, std::vector<char> &buf, uint64_t &start, size_t
   len = static_cast<size_t>(end - start);
   if (buf.size() < len + kPadding) buf.resize(len + kPadding);
   for (size_t done = 0; done < len;) {
-    const ssize_t got =
-        pread(fd_, buf.data() + done, len - done, static_cast<off_t>(start + done));
+    const ssize_t got = pread(fd_, buf.data() + done, len - done, static_cast<off_t>(start + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     done += static_cast<size_t>(got);
   }
   std::memset(buf.data() + len, 0, kPadding);
   return true;
+}
+
+OpenedFile::OpenedFile(const char *name) : fp(std::fopen(name, "r")) {
+  struct stat st;
+  if (fp && fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode)) {
+    regular = true;
+    size = static_cast<uint64_t>(st.st_size);
+  }
+}
+
+OpenedFile::~OpenedFile() {
+  if (fp) std::fclose(fp);
+}
+
+Job unopened(int step, Report &report, const char *message) {
+  Job j;
+  j.step = step;
+  j.finish = [&report, message] {
+    report.fail(message);
+    return false;
+  };
+  return j;
 }
 
 int Engine::add(Job job) {

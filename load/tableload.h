@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -80,6 +81,47 @@ class Report {
 // Writes the reports in order, up to and including the first that failed; then, if one failed,
 // exits with status 1.
 void print_or_exit(const std::vector<Report> &reports);
+
+// A table file opened for reading side by side: fp is null when it cannot be opened; only a
+// regular file (of the given size) can be read in chunks.
+struct OpenedFile {
+  explicit OpenedFile(const char *name);
+  ~OpenedFile();
+  OpenedFile(const OpenedFile &) = delete;
+  OpenedFile &operator=(const OpenedFile &) = delete;
+
+  FILE *fp;
+  bool regular = false;
+  uint64_t size = 0;
+};
+
+// Calls f(data, n, line, long_line) for every piece of a chunk that begins a line, cut as
+// partline::LineReader cuts them (pieces of at most max characters, the line end included):
+// line counts from 1 in the chunk, long_line marks the first piece of a line longer than a
+// piece. f returns false to stop. Returns the lines of the chunk.
+template <class F>
+uint32_t for_each_piece(const char *p, size_t len, size_t max, F &&f) {
+  uint32_t lines = 0;
+  size_t pos = 0;
+  bool continued = false, warned = false;
+  while (pos < len) {
+    const char *data = p + pos;
+    size_t n = len - pos < max ? len - pos : max;
+    if (const void *nl = std::memchr(data, '\n', n)) {
+      n = static_cast<size_t>(static_cast<const char *>(nl) - data) + 1;
+    }
+    pos += n;
+    if (!continued) {
+      ++lines;
+      warned = false;
+    }
+    continued = data[n - 1] != '\n' && pos < len;
+    const bool long_line = continued && !warned;
+    warned = warned || long_line;
+    if (!f(data, n, lines, long_line)) break;
+  }
+  return lines;
+}
 
 // Where the chunks of a file are cut: after white space, or after a line end.
 enum class Cut { kWord, kLine };
@@ -156,8 +198,8 @@ class Lease {
 struct Job {
   enum Outcome { kMore, kEnd, kFail };
 
-  int step = 0;           // index of the step's report; a failed step cancels every later one
-  size_t chunks = 0;      // parse(0) .. parse(chunks - 1)
+  int step = 0;            // index of the step's report; a failed step cancels every later one
+  size_t chunks = 0;       // parse(0) .. parse(chunks - 1)
   std::vector<int> after;  // jobs that must have finished before the first commit
   // Parses chunk i; any thread, several at once.
   std::function<void(size_t i)> parse;
@@ -167,6 +209,9 @@ struct Job {
   // After the last commit (or kEnd): false when the step failed.
   std::function<bool()> finish;
 };
+
+// A step whose file cannot be opened: it fails with the file's message.
+Job unopened(int step, Report &report, const char *message);
 
 // Runs jobs on several threads. Chunks are parsed in the order of the jobs and of the chunks,
 // at most window chunks ahead of a job's commits, so memory stays bounded; a failed allocation

@@ -13,8 +13,8 @@ namespace {
 // The test of PartitionReader: the first token of the piece, up to its first zero byte.
 bool stops_run(const char *data, size_t len) {
   const void *zero = std::memchr(data, '\0', len);
-  std::string_view piece(data, zero ? static_cast<size_t>(static_cast<const char *>(zero) - data)
-                                    : len);
+  std::string_view piece(data,
+                         zero ? static_cast<size_t>(static_cast<const char *>(zero) - data) : len);
   bool first = true, stop = false;
   partline::for_each_token(piece, [&](std::string_view token) {
     if (first) stop = token[0] == 'A';
@@ -75,19 +75,32 @@ std::optional<uint64_t> parse_size(std::string_view text) {
   uint64_t unit = 1;
   if (!text.empty()) {
     switch (text.back()) {
-      case 'k': unit = 1000; break;
-      case 'm': unit = 1000 * 1000; break;
-      case 'g': unit = 1000 * 1000 * 1000; break;
-      case 'K': unit = 1024; break;
-      case 'M': unit = 1024 * 1024; break;
-      case 'G': unit = 1024 * 1024 * 1024; break;
-      default: break;
+      case 'k':
+        unit = 1000;
+        break;
+      case 'm':
+        unit = 1000 * 1000;
+        break;
+      case 'g':
+        unit = 1000 * 1000 * 1000;
+        break;
+      case 'K':
+        unit = 1024;
+        break;
+      case 'M':
+        unit = 1024 * 1024;
+        break;
+      case 'G':
+        unit = 1024 * 1024 * 1024;
+        break;
+      default:
+        break;
     }
     if (unit != 1) text.remove_suffix(1);
   }
   uint64_t n;
-  if (text.empty() || text.front() < '0' || text.front() > '9' || !parse_number(text, n) || n == 0 ||
-      n > (uint64_t{1} << 50) / unit) {
+  if (text.empty() || text.front() < '0' || text.front() > '9' || !parse_number(text, n) ||
+      n == 0 || n > (uint64_t{1} << 50) / unit) {
     return std::nullopt;
   }
   return n * unit;
@@ -101,15 +114,17 @@ bool split(FILE *fp, uint64_t bytes, uint64_t size, std::vector<Chunk> &out,
   long line = 1;     // the line at the current position
   Chunk c;
   while (pos < bytes) {
-    const size_t n =
-        std::fread(buf.data(), 1, static_cast<size_t>(std::min<uint64_t>(buf.size(), bytes - pos)), fp);
+    const size_t n = std::fread(
+        buf.data(), 1, static_cast<size_t>(std::min<uint64_t>(buf.size(), bytes - pos)), fp);
     if (n == 0) return false;
     for (size_t i = 0; i < n;) {
       // The first line end that may close the chunk is the one at its size-th byte or later.
       const uint64_t earliest = c.offset + size - 1;
-      const size_t from = earliest <= pos + i ? i : static_cast<size_t>(std::min<uint64_t>(earliest - pos, n));
+      const size_t from =
+          earliest <= pos + i ? i : static_cast<size_t>(std::min<uint64_t>(earliest - pos, n));
       const void *nl = from < n ? std::memchr(buf.data() + from, '\n', n - from) : nullptr;
-      const size_t end = nl ? static_cast<size_t>(static_cast<const char *>(nl) - buf.data()) + 1 : n;
+      const size_t end =
+          nl ? static_cast<size_t>(static_cast<const char *>(nl) - buf.data()) + 1 : n;
       if (!write(out.size() + 1, buf.data() + i, end - i)) return false;
       line += static_cast<long>(std::count(buf.data() + i, buf.data() + end, '\n'));
       i = end;
@@ -182,9 +197,9 @@ std::string messages(std::string_view text, std::string_view name, long before, 
   bytes = -1;
   if (text.substr(0, kMarker.size()) == kMarker) {
     size_t nl = text.find('\n');
-    std::string_view marker = text.substr(kMarker.size(), nl == std::string_view::npos
-                                                             ? std::string_view::npos
-                                                             : nl - kMarker.size());
+    std::string_view marker =
+        text.substr(kMarker.size(),
+                    nl == std::string_view::npos ? std::string_view::npos : nl - kMarker.size());
     size_t space = marker.find(' ');
     if (space != std::string_view::npos && parse_number(marker.substr(0, space), bytes)) {
       chunkfile = marker.substr(space + 1);

@@ -48,7 +48,9 @@ bool read_file(const std::string &path, std::string &text) {
   return !in.bad();
 }
 
-bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string &path) {
+  return access(path.c_str(), F_OK) == 0;
+}
 
 std::string file(const std::string &dir, const char *stem, long n, const char *suffix = "") {
   return dir + "/" + stem + "." + std::to_string(n) + suffix;
@@ -192,8 +194,8 @@ int harvest(const std::string &dir, const char *name, const std::string &joblog,
     if (job.ok() && whole) {
       if (k == 0) continue;  // the run of an empty file: nothing to keep
       if (std::rename(file(dir, "out", seq).c_str(), file(dir, "done", k).c_str()) != 0 ||
-          std::rename(file(dir, "out", seq, ".err").c_str(), file(dir, "done", k, ".err").c_str()) !=
-              0) {
+          std::rename(file(dir, "out", seq, ".err").c_str(),
+                      file(dir, "done", k, ".err").c_str()) != 0) {
         std::fprintf(stderr, "%s: couldn't keep the results of chunk %ld in %s\n", kProg, k,
                      dir.c_str());
         ++failed;

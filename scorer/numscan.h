@@ -73,7 +73,7 @@ class NumberScanner {
   FILE *fp_ = nullptr;
   size_t block_ = 0;
   std::vector<char> buf_;
-  const char *data_;   // the characters in hand: buf_, or the caller's text
+  const char *data_;     // the characters in hand: buf_, or the caller's text
   uint64_t before_ = 0;  // characters of the input before data_[0]
   size_t pos_ = 0, end_ = 0;
   bool eof_ = false;

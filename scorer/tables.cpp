@@ -1,7 +1,6 @@
 #include "tables.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -376,24 +375,9 @@ void load_sequential(ComponentData *cd) {
 // ---- Reading side by side -------------------------------------------------------------------
 
 // A file of a step, open for the parallel reading.
-struct Opened {
+struct Opened : tableload::OpenedFile {
   Input in;
-  FILE *fp = nullptr;
-  uint64_t size = 0;
-  bool regular = false;
-  Opened(Step step) : in(input(step)) {
-    fp = std::fopen(in.name, "r");
-    struct stat st;
-    if (fp && fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode)) {
-      regular = true;
-      size = static_cast<uint64_t>(st.st_size);
-    }
-  }
-  ~Opened() {
-    if (fp) std::fclose(fp);
-  }
-  Opened(const Opened &) = delete;
-  Opened &operator=(const Opened &) = delete;
+  explicit Opened(Step step) : OpenedFile(input(step).name), in(input(step)) {}
 };
 
 using Buffers = tableload::Recycler<std::vector<char>>;
@@ -419,7 +403,9 @@ class GroupJob {
     j.chunks = chunks_.size();
     j.parse = [this](size_t i) { parse(i); };
     j.commit = [this](size_t i) { return commit(i); };
-    j.finish = [this] { return end_of_numbers(f_.in, f_.fp, end_, groups_.count(), warn_stop_, report_); };
+    j.finish = [this] {
+      return end_of_numbers(f_.in, f_.fp, end_, groups_.count(), warn_stop_, report_);
+    };
     return j;
   }
 
@@ -515,31 +501,10 @@ DepCheck check_dep(const ComponentData *cd, int k, const int64_t *t, bool is_bla
   return DepCheck::kBad;
 }
 
-// Calls f(data, n, line, long_line) for every piece of a chunk that begins a line, cut as
-// partline::LineReader cuts them: line counts from 1 in the chunk, long_line marks the first
-// piece of a line longer than a piece. Returns the lines of the chunk.
+// The pieces of a depfile chunk that begins a line.
 template <class F>
 uint32_t for_each_piece(const char *p, size_t len, F &&f) {
-  uint32_t lines = 0;
-  size_t pos = 0;
-  bool continued = false, warned = false;
-  while (pos < len) {
-    const char *data = p + pos;
-    size_t n = std::min(len - pos, static_cast<size_t>(partline::kPieceMax));
-    if (const void *nl = std::memchr(data, '\n', n)) {
-      n = static_cast<size_t>(static_cast<const char *>(nl) - data) + 1;
-    }
-    pos += n;
-    if (!continued) {
-      ++lines;
-      warned = false;
-    }
-    continued = data[n - 1] != '\n' && pos < len;
-    const bool long_line = continued && !warned;
-    warned = warned || long_line;
-    if (!f(data, n, lines, long_line)) break;
-  }
-  return lines;
+  return tableload::for_each_piece(p, len, static_cast<size_t>(partline::kPieceMax), f);
 }
 
 // The depfile read in chunks of whole lines. Chunks parsed before the tables are allocated keep
@@ -640,32 +605,32 @@ class DepJob {
     size_t len;
     if (!read(i, c, buf, len)) return;
     bool token_seen = false;
-    c.lines = for_each_piece(buf.data(), len, [&](const char *data, size_t n, uint32_t line,
-                                                  bool long_line) {
-      if (long_line) c.messages.push_back({Message::kLongLine, line, {}});
-      int64_t t[5];
-      TokenSpan bad;
-      const int k = piece_tokens(data, n, t, bad);
-      if (bad.len != 0 && !token_seen) {
-        c.messages.push_back({Message::kToken, line, bad_token(data, bad)});
-        token_seen = true;
-      }
-      std::string what;
-      switch (check_dep(cd_, k, t, k < 2 && blank(std::string_view(data, n)), what)) {
-        case DepCheck::kStore:
-          store(k, t);
+    c.lines = for_each_piece(
+        buf.data(), len, [&](const char *data, size_t n, uint32_t line, bool long_line) {
+          if (long_line) c.messages.push_back({Message::kLongLine, line, {}});
+          int64_t t[5];
+          TokenSpan bad;
+          const int k = piece_tokens(data, n, t, bad);
+          if (bad.len != 0 && !token_seen) {
+            c.messages.push_back({Message::kToken, line, bad_token(data, bad)});
+            token_seen = true;
+          }
+          std::string what;
+          switch (check_dep(cd_, k, t, k < 2 && blank(std::string_view(data, n)), what)) {
+            case DepCheck::kStore:
+              store(k, t);
+              return true;
+            case DepCheck::kNothing:
+              return true;
+            case DepCheck::kSkipped:
+              c.messages.push_back({Message::kSkipped, line, {}});
+              return true;
+            case DepCheck::kBad:
+              c.messages.push_back({Message::kBad, line, std::move(what)});
+              return false;  // the step fails here
+          }
           return true;
-        case DepCheck::kNothing:
-          return true;
-        case DepCheck::kSkipped:
-          c.messages.push_back({Message::kSkipped, line, {}});
-          return true;
-        case DepCheck::kBad:
-          c.messages.push_back({Message::kBad, line, std::move(what)});
-          return false;  // the step fails here
-      }
-      return true;
-    });
+        });
   }
 
   void parse_pieces(size_t i, Chunk &c) {
@@ -676,32 +641,34 @@ class DepJob {
     c.pieces = spare_.get();
     c.pieces.clear();
     c.pieces.reserve(len / 8 + 1);
-    c.lines = for_each_piece(buf.data(), len, [&](const char *data, size_t n, uint32_t line,
-                                                  bool long_line) {
-      Piece piece{};
-      piece.line = line;
-      if (long_line) piece.flags |= kLong;
-      int64_t t[5];
-      TokenSpan bad;
-      const int k = piece_tokens(data, n, t, bad);
-      piece.k = static_cast<int16_t>(k > 1000 ? 1000 : k);
-      if (k < 2 && blank(std::string_view(data, n))) piece.flags |= kBlank;
-      bool wide = false;
-      for (int j = 0; j < 4 && j < k; ++j) wide = wide || t[j] != static_cast<int32_t>(t[j]);
-      if (wide) {
-        piece.flags |= kWide;
-        piece.t[0] = static_cast<int32_t>(c.wide.size());
-        c.wide.push_back({t[0], t[1], t[2], t[3]});
-      } else {
-        for (int j = 0; j < 4; ++j) piece.t[j] = static_cast<int32_t>(t[j]);
-      }
-      if (bad.len != 0 && c.bad_piece == SIZE_MAX) {
-        c.bad_piece = c.pieces.size();
-        c.bad_what = bad_token(data, bad);
-      }
-      c.pieces.push_back(piece);
-      return true;
-    });
+    c.lines = for_each_piece(buf.data(), len,
+                             [&](const char *data, size_t n, uint32_t line, bool long_line) {
+                               Piece piece{};
+                               piece.line = line;
+                               if (long_line) piece.flags |= kLong;
+                               int64_t t[5];
+                               TokenSpan bad;
+                               const int k = piece_tokens(data, n, t, bad);
+                               piece.k = static_cast<int16_t>(k > 1000 ? 1000 : k);
+                               if (k < 2 && blank(std::string_view(data, n))) piece.flags |= kBlank;
+                               bool wide = false;
+                               for (int j = 0; j < 4 && j < k; ++j)
+                                 wide = wide || t[j] != static_cast<int32_t>(t[j]);
+                               if (wide) {
+                                 piece.flags |= kWide;
+                                 piece.t[0] = static_cast<int32_t>(c.wide.size());
+                                 c.wide.push_back({t[0], t[1], t[2], t[3]});
+                               } else {
+                                 for (int j = 0; j < 4; ++j)
+                                   piece.t[j] = static_cast<int32_t>(t[j]);
+                               }
+                               if (bad.len != 0 && c.bad_piece == SIZE_MAX) {
+                                 c.bad_piece = c.pieces.size();
+                                 c.bad_what = bad_token(data, bad);
+                               }
+                               c.pieces.push_back(piece);
+                               return true;
+                             });
   }
 
   void token(long line, const std::string &what) {
@@ -804,19 +771,10 @@ class DepJob {
   bool warned_ = false;
   std::atomic<bool> allocated_{false};
   std::unique_ptr<std::atomic<uint64_t>[]> claimed_;  // a bit per derivation: stored
-  std::atomic<bool> again_{false};                   // a derivation was given twice
+  std::atomic<bool> again_{false};                    // a derivation was given twice
 };
 
-// A step whose file cannot be opened: it fails with the file's message.
-Job unopened(Step step, Report &report, const char *message) {
-  Job j;
-  j.step = step;
-  j.finish = [&report, message] {
-    report.fail(message);
-    return false;
-  };
-  return j;
-}
+using tableload::unopened;
 
 // Side by side: false (nothing read) when a file that opens is not a regular file, which only a
 // stream reading can take.
@@ -842,14 +800,15 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
   // The counts of derivations come first: every later table waits for them.
   int nder_id;
   if (nder.fp) {
-    nder_job = std::make_unique<GroupJob<NderSink>>(nder, NderSink{cd}, true, rep(kNder), chunk, buffers);
+    nder_job =
+        std::make_unique<GroupJob<NderSink>>(nder, NderSink{cd}, true, rep(kNder), chunk, buffers);
     nder_id = engine.add(nder_job->job(kNder));
   } else {
     nder_id = engine.add(unopened(kNder, rep(kNder), nder.in.message));
   }
   if (enumind.fp) {
-    enum_job =
-        std::make_unique<GroupJob<EnumSink>>(enumind, EnumSink{cd}, true, rep(kEnumind), chunk, buffers);
+    enum_job = std::make_unique<GroupJob<EnumSink>>(enumind, EnumSink{cd}, true, rep(kEnumind),
+                                                    chunk, buffers);
     engine.add(enum_job->job(kEnumind));
   } else {
     engine.add(unopened(kEnumind, rep(kEnumind), enumind.in.message));
@@ -874,8 +833,8 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
     add_after_alloc(unopened(kDep, rep(kDep), dep.in.message));
   }
   if (cx.fp) {
-    cx_job = std::make_unique<GroupJob<ValueSink>>(cx, ValueSink{cd, &cd->cx_arena}, true,
-                                                   rep(kCx), chunk, buffers);
+    cx_job = std::make_unique<GroupJob<ValueSink>>(cx, ValueSink{cd, &cd->cx_arena}, true, rep(kCx),
+                                                   chunk, buffers);
     add_after_alloc(cx_job->job(kCx));
   } else {
     add_after_alloc(unopened(kCx, rep(kCx), cx.in.message));
@@ -888,8 +847,8 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
     add_after_alloc(unopened(kCxc, rep(kCxc), cxc.in.message));
   }
   if (recip.fp) {
-    recip_job =
-        std::make_unique<GroupJob<RecipSink>>(recip, RecipSink{cd}, true, rep(kRecip), chunk, buffers);
+    recip_job = std::make_unique<GroupJob<RecipSink>>(recip, RecipSink{cd}, true, rep(kRecip),
+                                                      chunk, buffers);
     engine.add(recip_job->job(kRecip));
   } else {
     engine.add(unopened(kRecip, rep(kRecip), recip.in.message));

@@ -141,8 +141,7 @@ struct ChildResult {
 
 ChildResult run_child(const fs::path &dir, int threads) {
   std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::string cmd =
-      "'" + self + "' --load-child '" + dir.string() + "' " + std::to_string(threads);
+  std::string cmd = "'" + self + "' --load-child '" + dir.string() + "' " + std::to_string(threads);
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) die("cannot run " + cmd);
   ChildResult r;

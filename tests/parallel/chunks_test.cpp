@@ -72,7 +72,10 @@ TEST(Split, ChunksEndAtTheFirstLineEndOnceTheyHoldTheirSize) {
   } cases[] = {
       {"lines shorter than the size", "a\nbb\nc\ndd\ne\n", 12, 4, {"a\nbb\n", "c\ndd\n", "e\n"}},
       {"the size ends at a line end", "abc\nd\n", 6, 4, {"abc\n", "d\n"}},
-      {"a long line stays whole", "a\n" + std::string(20, 'x') + "\nb\n", 25, 3,
+      {"a long line stays whole",
+       "a\n" + std::string(20, 'x') + "\nb\n",
+       25,
+       3,
        {"a\n" + std::string(20, 'x') + "\n", "b\n"}},
       {"no line end at the cut", "a\nb\nccc", 7, 2, {"a\n", "b\n", "ccc"}},
       {"cut inside the file", "a\nb\nA\nc\n", 4, 100, {"a\nb\n"}},
@@ -150,9 +153,9 @@ TEST(Translate, MessagesNameTheLinesOfTheWholeFile) {
   };
   for (const auto &c : cases) EXPECT_EQ(chunks::translate(c.message, chunk, "in.txt", 100), c.want);
   // Unknown lines in front: the name is replaced, the number kept.
-  EXPECT_EQ(chunks::translate("partfile /tmp/partscore-chunk.abc/part line 3: x\n", chunk,
-                              "in.txt", -1),
-            "partfile in.txt line 3: x\n");
+  EXPECT_EQ(
+      chunks::translate("partfile /tmp/partscore-chunk.abc/part line 3: x\n", chunk, "in.txt", -1),
+      "partfile in.txt line 3: x\n");
 }
 
 TEST(Translate, TheMarkerLineNamesTheChunkAndIsDropped) {

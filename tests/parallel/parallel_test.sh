@@ -223,10 +223,11 @@ EOF
       -- $(options complexity) 2>term.err) &
     runner=$!
     for _ in $(seq 1 600); do
-      ls world/term.out.chunks.*/joblog.run >/dev/null 2>&1 && break
+      for log in world/term.out.chunks.*/joblog.run; do
+        [ "$(joblog_entries "$log")" -lt 2 ] || break 2
+      done
       sleep 0.05
     done
-    sleep 0.5
     kill -TERM "$runner"
     status=0
     wait "$runner" || status=$?

@@ -48,9 +48,11 @@ class RandomWorld {
       rmat += number(pick(concepts)) + space() + number(pick(concepts)) + line_end();
     }
     for (std::string *t : {&enumind, &cxc, &dep, &cx, &rmat}) damage(*t);
-    const std::pair<const char *, std::string *> files[] = {
-        {"enumind.txt", &enumind}, {"cxc.txt", &cxc}, {"dep.txt", &dep},
-        {"cx.txt", &cx},           {"rmat.txt", &rmat}};
+    const std::pair<const char *, std::string *> files[] = {{"enumind.txt", &enumind},
+                                                            {"cxc.txt", &cxc},
+                                                            {"dep.txt", &dep},
+                                                            {"cx.txt", &cx},
+                                                            {"rmat.txt", &rmat}};
     for (const auto &[name, text] : files) std::ofstream(dir / name, std::ios::binary) << *text;
   }
 
