@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include "partline.h"
+#include "run.h"
 
 void CostWorker::scoreline(const std::vector<int64_t> &categories, long line, std::string &out,
                            std::string &err) const {
@@ -14,17 +15,6 @@ void CostWorker::scoreline(const std::vector<int64_t> &categories, long line, st
 }
 
 bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, const CostData &data) {
-  const std::string file = std::string("partfile ") + partname;
-  CostWorker worker(data, file);
-  partline::PartitionReader reader(partfp, file);
-  std::vector<int64_t> categories;
-  std::string out, err;
-  while (reader.next(categories)) {
-    out.clear();
-    err.clear();
-    worker.scoreline(categories, reader.line(), out, err);
-    if (!err.empty()) std::fputs(err.c_str(), stderr);
-    if (std::fputs(out.c_str(), outfp) < 0 || std::fflush(outfp) != 0) return false;
-  }
-  return true;
+  return pipeline::score_stream(partfp, std::string("partfile ") + partname, outfp,
+                                pipeline::workers<CostWorker>(data));
 }

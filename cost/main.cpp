@@ -1,16 +1,15 @@
 // scorecost: the need-weighted cost in bits of each partition of a partition file.
-#include <cstdio>
-
 #include "driver.h"
 #include "params.h"
-#include "partline.h"
+#include "run.h"
 #include "tables.h"
 
 int main(int argc, char **argv) {
+  pipeline::start("scorecost");
   parameters_getps(&argc, &argv);
+  pipeline::refuse_same_file("scorecost", ps.partfile, ps.outfile,
+                             {{"needfile", ps.needfile}, {"compexfile", ps.compexfile}});
   CostData data;
   readcomponentdata(&data);
-  return partline::run_partitions(ps.partfile, ps.outfile, [&](FILE *partfp, FILE *outfp) {
-    return scorepartitionfile(partfp, ps.partfile, outfp, data);
-  });
+  return pipeline::run("scorecost", ps.partfile, ps.outfile, pipeline::workers<CostWorker>(data));
 }

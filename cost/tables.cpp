@@ -217,6 +217,8 @@ class CompexJob {
 
   tableload::ChunkedFile file_;
   tableload::Recycler<std::vector<char>> buffers_;
+  tableload::Recycler<std::vector<int64_t>> spare_values_;
+  tableload::Recycler<std::vector<Piece>> spare_pieces_;
   CompexBuilder &out_;
   std::vector<Chunk> chunks_;
   long lines_ = 0;
@@ -232,6 +234,10 @@ void CompexJob::parse(size_t i) {
     c.unreadable = true;
     return;
   }
+  c.values = spare_values_.get();
+  c.values.clear();
+  c.pieces = spare_pieces_.get();
+  c.pieces.clear();
   // The pieces as partline::LineReader cuts them: the chunk begins a line.
   c.lines = tableload::for_each_piece(
       buf.data(), len, static_cast<size_t>(partline::kPieceMax),
@@ -268,6 +274,8 @@ Job::Outcome CompexJob::commit(size_t i, Report &report) {
     out_.category(c.values.data() + p.first, end - p.first, line);
   }
   lines_ += c.lines;
+  spare_values_.put(std::move(c.values));
+  spare_pieces_.put(std::move(c.pieces));
   return Job::kMore;
 }
 

@@ -66,7 +66,14 @@ BinHeap *bh_alloc(int capacity) {
         static_cast<HeapItem *>(std::calloc(static_cast<size_t>(capacity) + 1, sizeof(HeapItem)));
     h->pos = static_cast<int *>(std::calloc(static_cast<size_t>(capacity) + 1, sizeof(int)));
   }
-  if (!h || !h->items || !h->pos) misuse("cannot allocate a heap of this capacity", capacity);
+  if (!h || !h->items || !h->pos) {  // out of memory: null, and the caller reports it
+    if (h) {
+      std::free(h->items);
+      std::free(h->pos);
+    }
+    std::free(h);
+    return nullptr;
+  }
   h->capacity = capacity;
   return h;
 }

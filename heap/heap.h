@@ -21,6 +21,7 @@ struct BinHeap {
   int capacity;     // fixed at creation
 };
 
+// A new empty heap for items 0..capacity - 1; null when there is not the memory for it.
 BinHeap *bh_alloc(int capacity);
 void bh_free(BinHeap *h);
 // Item of slot 1; its key goes through key. Changes and counts nothing.

@@ -1,11 +1,11 @@
 #include "partline.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace partline {
 
@@ -65,6 +65,17 @@ LineReader::LineReader(FILE *fp, std::string label, size_t block)
   stream_ = fstat(fileno(fp_), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+// True when a read of the stream would wait: nothing is buffered in the stream and the
+// descriptor has no input ready. Knowing the stream's buffer needs the C library's layout of
+// FILE (glibc's is public); elsewhere the descriptor alone is asked.
+bool LineReader::would_wait() const {
+#ifdef __GLIBC__
+  if (fp_->_IO_read_ptr < fp_->_IO_read_end) return false;
+#endif
+  pollfd p{fileno(fp_), POLLIN, 0};
+  return poll(&p, 1, 0) == 0;
+}
+
 bool LineReader::fill() {
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
@@ -76,7 +87,10 @@ bool LineReader::fill() {
   if (stream_) {
     // A pipe or terminal: fread would wait for a full buffer, so take no more than one piece
     // and stop at its line end; every line is then handled as soon as it has arrived.
-    for (int c; got < room && got <= kPiece && (c = std::getc(fp_)) != EOF;) {
+    while (got < room && got <= kPiece) {
+      if (wait_hook_ && would_wait()) wait_hook_();
+      const int c = getc_unlocked(fp_);
+      if (c == EOF) break;
       buf_[end_ + got++] = static_cast<char>(c);
       if (c == '\n') break;
     }
@@ -102,6 +116,7 @@ bool LineReader::next_raw(const char *&data, size_t &len) {
     len = static_cast<size_t>(static_cast<const char *>(nl) - start) + 1;
   }
   pos_ += len;
+  consumed_ += len;
 
   if (!continued_) {
     ++line_;
@@ -109,8 +124,14 @@ bool LineReader::next_raw(const char *&data, size_t &len) {
   }
   continued_ = start[len - 1] != '\n' && pos_ < end_;
   if (continued_ && !warned_) {
-    std::fprintf(stderr, "%s line %ld: longer than %d characters; read in pieces\n", label_.c_str(),
-                 line_, kPieceMax);
+    std::string warning;
+    appendf(warning, "%s line %ld: longer than %d characters; read in pieces\n", label_.c_str(),
+            line_, kPieceMax);
+    if (warnings_) {
+      *warnings_ += warning;
+    } else {
+      std::fputs(warning.c_str(), stderr);
+    }
     warned_ = true;
   }
   data = start;
@@ -140,44 +161,6 @@ bool PartitionReader::next(std::vector<int64_t> &values) {
     if (v != 0) values.push_back(v);
   });
   return !stop;
-}
-
-int run_partitions(const char *partfile, const char *outfile,
-                   const std::function<bool(FILE *, FILE *)> &score) {
-  FILE *partfp = std::fopen(partfile, "r");
-  struct stat st;
-  if (partfp && fstat(fileno(partfp), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(partfp);
-    partfp = nullptr;
-  }
-  if (!partfp) {
-    std::fputs("couldn't read partitions\n", stderr);
-    return 1;
-  }
-  FILE *outfp = std::fopen(outfile, "w");
-  if (!outfp) {
-    std::fputs("couldn't read output file\n", stderr);
-    return 1;
-  }
-  bool written = false;
-  try {
-    written = score(partfp, outfp);
-  } catch (const std::bad_alloc &) {
-    std::fputs("ERROR: malloc failed", stderr);
-    return 1;
-  }
-  if (std::fclose(outfp) != 0) written = false;
-  const bool read = !std::ferror(partfp);
-  std::fclose(partfp);
-  if (!written) {
-    std::fputs("couldn't write output file\n", stderr);
-    return 1;
-  }
-  if (!read) {
-    std::fputs("couldn't read partitions\n", stderr);
-    return 1;
-  }
-  return 0;
 }
 
 }  // namespace partline

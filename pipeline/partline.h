@@ -63,8 +63,20 @@ class LineReader {
   // Number of the physical line that the last piece came from, counted from 1.
   long line() const { return line_; }
 
+  // Bytes of the file given out in pieces so far.
+  uint64_t consumed() const { return consumed_; }
+
+  // Where the warning about a long line goes: appended to *sink when one is set (so that a
+  // caller can put it in order among its own messages), standard error otherwise.
+  void set_warning_sink(std::string *sink) { warnings_ = sink; }
+
+  // Called when the file is a pipe or terminal and the next read would wait for more input,
+  // just before it waits: a caller holding finished work can hand it on first.
+  void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
+
  private:
   bool fill();
+  bool would_wait() const;
 
   FILE *fp_;
   std::string label_;
@@ -76,6 +88,9 @@ class LineReader {
   long line_ = 0;
   bool continued_ = false;  // the last piece did not end its line
   bool warned_ = false;     // the current long line has been reported
+  uint64_t consumed_ = 0;
+  std::string *warnings_ = nullptr;
+  std::function<void()> wait_hook_;
 };
 
 // Reads partition lines: the values of the tokens that give a value other than 0.
@@ -88,18 +103,10 @@ class PartitionReader {
   bool next(std::vector<int64_t> &values);
 
   long line() const { return lines_.line(); }
+  LineReader &lines() { return lines_; }
 
  private:
   LineReader lines_;
 };
-
-// The main loop frame of both programs: opens the partition file for reading (a directory is
-// refused before the result file is created or an existing one truncated) and the result file
-// for writing, each failure with its message and status 1, then runs score(partitions, results),
-// which returns false when a result line could not be written. A failed allocation, a read
-// error and a write error are reported; the results written so far stay in the file. Returns
-// the exit status.
-int run_partitions(const char *partfile, const char *outfile,
-                   const std::function<bool(FILE *, FILE *)> &score);
 
 }  // namespace partline

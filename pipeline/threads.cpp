@@ -69,8 +69,8 @@ int from_environment(const char *program) {
   char *end = nullptr;
   const long n = std::strtol(text, &end, 10);
   if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || n < 1 || n > kMaxThreads) {
-    std::fprintf(stderr, "%s: PARTSCORE_THREADS='%s' is not a whole number from 1 to %d\n",
-                 program, text, kMaxThreads);
+    std::fprintf(stderr, "%s: PARTSCORE_THREADS='%s' is not a whole number from 1 to %d\n", program,
+                 text, kMaxThreads);
     std::exit(1);
   }
   return static_cast<int>(n);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "partline.h"
+#include "run.h"
 
 ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
     : cd_(cd), file_(std::move(file)) {
@@ -72,17 +73,6 @@ void ComplexityWorker::scoreline(const std::vector<int64_t> &values, long line, 
 }
 
 bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd) {
-  const std::string file = std::string("partfile ") + partname;
-  ComplexityWorker worker(*cd, file);
-  partline::PartitionReader reader(partfp, file);
-  std::vector<int64_t> values;
-  std::string out, err;
-  while (reader.next(values)) {
-    out.clear();
-    err.clear();
-    worker.scoreline(values, reader.line(), out, err);
-    if (!err.empty()) std::fputs(err.c_str(), stderr);
-    if (std::fputs(out.c_str(), outfp) < 0 || std::fflush(outfp) != 0) return false;
-  }
-  return true;
+  return pipeline::score_stream(partfp, std::string("partfile ") + partname, outfp,
+                                pipeline::workers<ComplexityWorker>(*cd));
 }

@@ -1,18 +1,21 @@
 // scorecomplexity: the lowest total complexity that derives every concept of each partition.
-#include <cstdio>
-
 #include "driver.h"
 #include "parameters.h"
-#include "partline.h"
+#include "run.h"
 #include "tables.h"
 
 int main(int argc, char **argv) {
+  pipeline::start("scorecomplexity");
   parameters_getps(&argc, &argv);
+  pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile,
+                             {{"enumindfile", ps.enumindfile},
+                              {"cxcfile", ps.cxcfile},
+                              {"depfile", ps.depfile},
+                              {"cxfile", ps.cxfile},
+                              {"rmatfile", ps.rmatfile}});
   readcomponentdata(&cd);
-  const int status =
-      partline::run_partitions(ps.partfile, ps.outfile, [](FILE *partfp, FILE *outfp) {
-        return scorepartitionfile(partfp, ps.partfile, outfp, &cd);
-      });
+  const int status = pipeline::run("scorecomplexity", ps.partfile, ps.outfile,
+                                   pipeline::workers<ComplexityWorker>(cd));
   my_free(&cd);
   return status;
 }

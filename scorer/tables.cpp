@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "numscan.h"
@@ -106,7 +108,7 @@ struct EnumSink {
 struct NderSink {
   static constexpr size_t N = 3;
   ComponentData *cd;
-  bool take(const int *t, Bad &bad) {
+  static bool check(const int *t, Bad &bad) {
     if (!valid_concept(t[0])) {
       bad = {0, concept_range(t[0], "concept index")};
       return false;
@@ -116,6 +118,10 @@ struct NderSink {
                     std::to_string(INT_MAX - 1)};
       return false;
     }
+    return true;
+  }
+  bool take(const int *t, Bad &bad) {
+    if (!check(t, bad)) return false;
     cd->nder[t[0]] = t[1] + 1;
     return true;
   }
@@ -183,6 +189,11 @@ class Grouper {
 
   // Numbers taken so far, the incomplete group included.
   uint64_t count() const { return groups_ * N + have_; }
+
+  // Whether the next number begins a group.
+  bool aligned() const { return have_ == 0; }
+  // Counts groups that were taken by other means.
+  void skip(uint64_t groups) { groups_ += groups; }
 
  private:
   bool take(const int *g, Bad &bad) {
@@ -390,7 +401,7 @@ class GroupJob {
   GroupJob(Opened &f, Sink sink, bool warn_stop, Report &report, size_t chunk, Buffers &buffers)
       : f_(f),
         buffers_(buffers),
-        file_(fileno(f.fp), f.size, tableload::Cut::kWord, chunk),
+        file_(fileno(f.fp), f.size, tableload::Cut::kLine, chunk),
         sink_(sink),
         groups_(sink_),
         warn_stop_(warn_stop),
@@ -420,7 +431,37 @@ class GroupJob {
     size_t n = 0;
     bool unreadable = false;
     End end;
+    // The counts of derivations, worked out on the parsing thread as if the chunk began a
+    // group (so it does when every line holds whole triples): the last count of each run of
+    // triples of one concept, up to the first bad triple.
+    bool counted = false;
+    std::vector<std::pair<int, int>> counts;
+    size_t counted_groups = 0;
+    bool counted_bad = false;
+    Bad bad;
   };
+
+  void count_derivations(Chunk &c) {
+    const int *v = c.numbers.p.get();
+    const size_t groups = c.n / 3;
+    c.counts.reserve(groups / 2 + 1);
+    c.counted = true;
+    c.counted_groups = groups;
+    for (size_t g = 0; g < groups; ++g) {
+      const int *t = v + 3 * g;
+      if (!NderSink::check(t, c.bad)) {
+        c.counted_bad = true;
+        c.bad.at += 3 * g;
+        c.counted_groups = g;
+        return;
+      }
+      if (!c.counts.empty() && c.counts.back().first == t[0]) {
+        c.counts.back().second = t[1] + 1;
+      } else {
+        c.counts.emplace_back(t[0], t[1] + 1);
+      }
+    }
+  }
 
   void parse(size_t i) {
     Chunk &c = chunks_[i];
@@ -440,6 +481,7 @@ class GroupJob {
     NumberScanner in(buf.data(), len);
     c.n = in.take(c.numbers.p.get(), room);
     c.end = {in.status(), in.stopped(), start + in.stop_offset(), in.stop_text()};
+    if constexpr (std::is_same_v<Sink, NderSink>) count_derivations(c);
   }
 
   Job::Outcome commit(size_t i) {
@@ -449,7 +491,25 @@ class GroupJob {
       return Job::kFail;
     }
     Bad bad;
-    const bool good = groups_.feed(c.numbers.p.get(), c.n, bad);
+    bool good;
+    if constexpr (std::is_same_v<Sink, NderSink>) {
+      if (c.counted && groups_.aligned()) {
+        for (const auto &[c_index, count] : c.counts) sink_.cd->nder[c_index] = count;
+        if (c.counted_bad) {
+          bad = c.bad;
+          bad.at += groups_.count();
+          good = false;
+        } else {
+          groups_.skip(c.counted_groups);
+          const size_t used = 3 * c.counted_groups;
+          good = groups_.feed(c.numbers.p.get() + used, c.n - used, bad);
+        }
+      } else {
+        good = groups_.feed(c.numbers.p.get(), c.n, bad);
+      }
+    } else {
+      good = groups_.feed(c.numbers.p.get(), c.n, bad);
+    }
     spare_.put(std::move(c.numbers));
     if (!good) {
       bad_group(f_.in, f_.fp, bad, report_);

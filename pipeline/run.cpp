@@ -1,0 +1,486 @@
+#include "run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "partline.h"
+#include "threads.h"
+
+namespace pipeline {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A batch is handed from the reader to a worker once it holds this much partition text, this
+// many lines, or lines whose estimated scoring time reaches kBatchNanos: few hand-offs per line
+// when lines are cheap, and work spread over every worker when they are not.
+constexpr uint64_t kBatchBytes = uint64_t{64} << 10;
+constexpr size_t kBatchLines = 4096;
+constexpr int64_t kBatchNanos = 2'000'000;
+// The estimate before any batch has been scored: the first batches are small.
+constexpr int64_t kFirstLineNanos = 1'000'000;
+// A line that took longer than this is announced to the writer at once; the writer also looks for
+// the finished lines of a batch in progress this often.
+constexpr auto kSlowLine = std::chrono::milliseconds(2);
+constexpr auto kPoll = std::chrono::milliseconds(10);
+
+// One partition line: where its values are in the batch, and what came of it.
+struct Record {
+  size_t first = 0, count = 0;
+  long line = 0;
+  uint64_t bytes = 0;   // of the partition file
+  std::string warning;  // of the line reader, about this line
+  std::string out, err;
+};
+
+// Consecutive partition lines, filled by the reader, scored by one worker, written by the writer.
+struct Batch {
+  std::vector<int64_t> values;
+  std::vector<Record> records;  // the first n are the batch's; the rest keep their buffers
+  size_t n = 0;
+  uint64_t bytes = 0;
+  std::string tail;  // the reader's warning about the line that ended the input
+  bool last = false, read_failed = false;
+  std::atomic<size_t> done{0};  // records scored, in order
+
+  Record &add(const std::vector<int64_t> &v) {
+    if (n == records.size()) records.emplace_back();
+    Record &r = records[n++];
+    r.first = values.size();
+    r.count = v.size();
+    values.insert(values.end(), v.begin(), v.end());
+    r.out.clear();
+    r.err.clear();
+    return r;
+  }
+  void reset() {
+    values.clear();
+    n = 0;
+    bytes = 0;
+    tail.clear();
+    last = read_failed = false;
+    done.store(0, std::memory_order_relaxed);
+  }
+};
+
+// Result lines and messages in input order. A message goes to standard error only once every
+// result line before it is in the result file, so a failed write leaves standard error as the
+// line-by-line loop leaves it.
+class Output {
+ public:
+  Output(ResultFile &file, Progress &progress) : file_(file), progress_(progress) {}
+
+  bool message(std::string_view text) {
+    if (text.empty()) return true;
+    if (!flush()) return false;
+    progress_.message(text);
+    return true;
+  }
+  bool record(const Record &r) {
+    if (!message(r.warning) || !message(r.err)) return false;
+    pending_ += r.out;
+    ++lines_;
+    bytes_ += r.bytes;
+    return true;
+  }
+  bool flush() {
+    if (pending_.empty()) return true;
+    const bool ok = file_.write(pending_);
+    pending_.clear();
+    if (ok) progress_.update(lines_, bytes_);
+    return ok;
+  }
+
+ private:
+  ResultFile &file_;
+  Progress &progress_;
+  std::string pending_;
+  uint64_t lines_ = 0, bytes_ = 0;
+};
+
+Ending score_here(FILE *partfp, partline::PartitionReader &reader, Output &output,
+                  LineScorer &scorer) {
+  std::string warning;
+  reader.lines().set_warning_sink(&warning);
+  std::vector<int64_t> values;
+  Record r;
+  uint64_t before = 0;
+  for (;;) {
+    warning.clear();
+    if (!reader.next(values)) break;
+    r.warning.swap(warning);
+    r.line = reader.line();
+    r.bytes = reader.lines().consumed() - before;
+    before += r.bytes;
+    r.out.clear();
+    r.err.clear();
+    scorer.scoreline(values, r.line, r.out, r.err);
+    if (!output.record(r) || !output.flush()) return Ending::kWriteFailed;
+  }
+  if (!output.message(warning)) return Ending::kWriteFailed;
+  return std::ferror(partfp) ? Ending::kReadFailed : Ending::kComplete;
+}
+
+// The threaded loop: one reader thread, worker threads, and the writer on the calling thread.
+class Engine {
+ public:
+  Engine(FILE *partfp, const std::string &label, int threads, const ScorerFactory &make)
+      : partfp_(partfp), reader_(partfp, label), label_(label), make_(make), scorers_(threads) {
+    // At most two batches per worker in flight (and a few for the reader and the writer), and
+    // at most 32 MiB of partition text in them.
+    nbatches_ = 2 * static_cast<size_t>(threads) + 2;
+    batch_bytes_ = std::min<uint64_t>(kBatchBytes, (uint64_t{32} << 20) / nbatches_);
+  }
+
+  // Starts the threads; false when not even one worker and the reader could be started.
+  bool start(std::unique_ptr<LineScorer> first) {
+    scorers_[0] = std::move(first);
+    SoftAllocations soft;
+    try {
+      for (size_t i = 0; i < nbatches_; ++i) batches_.push_back(std::make_unique<Batch>());
+      for (auto &b : batches_) free_.push_back(b.get());
+      workers_.reserve(scorers_.size());
+      for (size_t i = 0; i < scorers_.size(); ++i) workers_.emplace_back([this, i] { work(i); });
+    } catch (const std::system_error &) {
+    } catch (const std::bad_alloc &) {
+    }
+    if (!workers_.empty() && !free_.empty()) {
+      try {
+        reader_thread_ = std::thread([this] { read(); });
+        return true;
+      } catch (const std::system_error &) {
+      } catch (const std::bad_alloc &) {
+      }
+    }
+    stop();
+    return false;
+  }
+
+  // The first worker object, back after a failed start.
+  std::unique_ptr<LineScorer> first() { return std::move(scorers_[0]); }
+
+  Ending write(Output &output, Progress &progress);
+
+  // Ends the threads after the whole input has been written (or when it could not be started).
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      stopping_ = true;
+    }
+    work_cv_.notify_all();
+    for (auto &t : workers_) t.join();
+    workers_.clear();
+    if (reader_thread_.joinable()) reader_thread_.join();
+  }
+
+  // Leaves the threads running, for a process that ends at once.
+  void abandon() {
+    for (auto &t : workers_) t.detach();
+    if (reader_thread_.joinable()) reader_thread_.detach();
+  }
+
+ private:
+  void read();
+  void work(size_t i);
+  Batch *take_free();
+  void submit(Batch *b);
+  void wake_writer() {
+    { std::lock_guard<std::mutex> lk(m_); }
+    write_cv_.notify_one();
+  }
+
+  FILE *partfp_;
+  partline::PartitionReader reader_;
+  std::string label_;
+  const ScorerFactory &make_;
+  std::vector<std::unique_ptr<LineScorer>> scorers_;
+  size_t nbatches_;
+  uint64_t batch_bytes_;
+  std::vector<std::unique_ptr<Batch>> batches_;
+  std::vector<std::thread> workers_;
+  std::thread reader_thread_;
+  std::atomic<int64_t> line_nanos_{kFirstLineNanos};  // estimated scoring time of a line
+  std::atomic<int> active_{0};                        // workers with their worker object
+
+  std::mutex m_;
+  std::condition_variable work_cv_, read_cv_, write_cv_;
+  std::vector<Batch *> free_;     // for the reader to fill
+  std::deque<Batch *> ready_;     // filled, for a worker to take
+  std::deque<Batch *> inflight_;  // filled and not yet written, in input order
+  bool stopping_ = false;
+};
+
+Batch *Engine::take_free() {
+  std::unique_lock<std::mutex> lk(m_);
+  read_cv_.wait(lk, [this] { return !free_.empty(); });
+  Batch *b = free_.back();
+  free_.pop_back();
+  return b;
+}
+
+void Engine::submit(Batch *b) {
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    inflight_.push_back(b);
+    if (b->n > 0) ready_.push_back(b);
+  }
+  work_cv_.notify_one();
+  write_cv_.notify_one();
+}
+
+void Engine::read() {
+  std::string warning;
+  reader_.lines().set_warning_sink(&warning);
+  Batch *b = take_free();
+  // A pipe that has nothing more for now: the lines read so far go to the workers first.
+  reader_.lines().set_wait_hook([&] {
+    if (b->n == 0) return;
+    submit(b);
+    b = take_free();
+  });
+  std::vector<int64_t> values;
+  uint64_t before = 0;
+  for (;;) {
+    warning.clear();
+    if (!reader_.next(values)) break;
+    Record &r = b->add(values);
+    r.warning.swap(warning);
+    r.line = reader_.line();
+    r.bytes = reader_.lines().consumed() - before;
+    before += r.bytes;
+    b->bytes += r.bytes;
+    const auto estimate = static_cast<uint64_t>(line_nanos_.load(std::memory_order_relaxed));
+    if (b->bytes >= batch_bytes_ || b->n >= kBatchLines ||
+        b->n * estimate >= static_cast<uint64_t>(kBatchNanos)) {
+      submit(b);
+      b = take_free();
+    }
+  }
+  reader_.lines().set_wait_hook(nullptr);
+  b->tail.swap(warning);
+  b->last = true;
+  b->read_failed = std::ferror(partfp_) != 0;
+  submit(b);
+}
+
+void Engine::work(size_t i) {
+  std::unique_ptr<LineScorer> &scorer = scorers_[i];
+  if (!scorer) {
+    // One more worker is welcome, not needed: without the memory for it the run goes on with
+    // the others.
+    SoftAllocations soft;
+    try {
+      scorer = make_(label_);
+    } catch (const std::bad_alloc &) {
+      return;
+    }
+  }
+  active_.fetch_add(1, std::memory_order_relaxed);
+  std::vector<int64_t> values;
+  for (;;) {
+    Batch *b;
+    {
+      std::unique_lock<std::mutex> lk(m_);
+      work_cv_.wait(lk, [this] { return stopping_ || !ready_.empty(); });
+      if (ready_.empty()) return;
+      b = ready_.front();
+      ready_.pop_front();
+    }
+    // Once its last line is marked done the batch is the writer's: nothing here touches it
+    // after that.
+    const size_t n = b->n;
+    const auto start = Clock::now();
+    auto last = start;
+    try {
+      for (size_t k = 0; k < n; ++k) {
+        Record &r = b->records[k];
+        values.assign(b->values.begin() + static_cast<std::ptrdiff_t>(r.first),
+                      b->values.begin() + static_cast<std::ptrdiff_t>(r.first + r.count));
+        scorer->scoreline(values, r.line, r.out, r.err);
+        b->done.store(k + 1, std::memory_order_release);
+        const auto now = Clock::now();
+        if (now - last >= kSlowLine) wake_writer();
+        last = now;
+      }
+    } catch (const std::bad_alloc &) {
+      malloc_failed();
+    }
+    const int64_t per_line =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(last - start).count() /
+        static_cast<int64_t>(n);
+    const int64_t old = line_nanos_.load(std::memory_order_relaxed);
+    line_nanos_.store((3 * old + per_line) / 4 + 1, std::memory_order_relaxed);
+    wake_writer();
+  }
+}
+
+Ending Engine::write(Output &output, Progress &progress) {
+  size_t written = 0;  // records of the first batch in flight already written
+  for (;;) {
+    Batch *b = nullptr;
+    size_t upto = 0;
+    {
+      std::unique_lock<std::mutex> lk(m_);
+      for (;;) {
+        if (!inflight_.empty()) {
+          b = inflight_.front();
+          upto = b->done.load(std::memory_order_acquire);
+          if (upto > written || upto == b->n) break;
+        }
+        auto wait = progress.until_due();
+        if (!inflight_.empty()) wait = std::min<Clock::duration>(wait, kPoll);
+        write_cv_.wait_for(lk, wait);
+        lk.unlock();
+        progress.tick();
+        lk.lock();
+      }
+    }
+    progress.set_threads(active_.load(std::memory_order_relaxed));
+    for (size_t k = written; k < upto; ++k) {
+      if (!output.record(b->records[k])) return Ending::kWriteFailed;
+    }
+    if (!output.flush()) return Ending::kWriteFailed;
+    written = upto;
+    if (upto < b->n) continue;
+    if (!output.message(b->tail)) return Ending::kWriteFailed;
+    if (b->last) return b->read_failed ? Ending::kReadFailed : Ending::kComplete;
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      inflight_.pop_front();
+      b->reset();
+      free_.push_back(b);
+    }
+    read_cv_.notify_one();
+    written = 0;
+  }
+}
+
+bool same_file(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool stat_of(const char *name, bool dash_is_fd, int fd, struct stat &st) {
+  if (dash_is_fd && std::strcmp(name, "-") == 0) return fstat(fd, &st) == 0;
+  return stat(name, &st) == 0;
+}
+
+}  // namespace
+
+void start(const char *program) {
+  install_malloc_handler();
+  std::signal(SIGXFSZ, SIG_IGN);
+  threads(program);
+}
+
+void refuse_same_file(const char *program, const char *partfile, const char *outfile,
+                      std::initializer_list<InputFile> tables) {
+  struct stat out, in;
+  if (!stat_of(outfile, true, 1, out) || !S_ISREG(out.st_mode)) return;
+  auto refuse = [&](const char *option, const char *name) {
+    std::fprintf(stderr, "%s: --outfile names the same file as --%s (%s)\n", program, option, name);
+    std::exit(1);
+  };
+  if (stat_of(partfile, true, 0, in) && same_file(in, out)) refuse("partfile", partfile);
+  for (const InputFile &t : tables) {
+    if (stat_of(t.name, false, 0, in) && same_file(in, out)) refuse(t.option, t.name);
+  }
+}
+
+Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Progress &progress,
+                   int threads, const ScorerFactory &make) {
+  Output output(out, progress);
+  std::unique_ptr<LineScorer> first;
+  try {
+    first = make(label);
+  } catch (const std::bad_alloc &) {
+    malloc_failed();
+  }
+  if (threads > 1) {
+    auto engine = std::make_unique<Engine>(partfp, label, threads, make);
+    if (engine->start(std::move(first))) {
+      const Ending ending = engine->write(output, progress);
+      if (ending == Ending::kWriteFailed) {
+        // Threads that still wait or score keep the engine: the process ends soon.
+        engine->abandon();
+        (void)engine.release();
+      } else {
+        engine->stop();
+      }
+      return ending;
+    }
+    first = engine->first();
+  }
+  progress.set_threads(1);
+  partline::PartitionReader reader(partfp, label);
+  try {
+    return score_here(partfp, reader, output, *first);
+  } catch (const std::bad_alloc &) {
+    malloc_failed();
+  }
+}
+
+int run(const char *program, const char *partfile, const char *outfile, const ScorerFactory &make) {
+  const int nthreads = threads(program);
+  const bool from_stdin = std::strcmp(partfile, "-") == 0;
+  FILE *partfp = from_stdin ? stdin : std::fopen(partfile, "r");
+  struct stat st;
+  const bool opened = partfp && fstat(fileno(partfp), &st) == 0;
+  if (!opened || S_ISDIR(st.st_mode)) {
+    if (partfp && !from_stdin) std::fclose(partfp);
+    std::fputs("couldn't read partitions\n", stderr);
+    return 1;
+  }
+  const bool to_stdout = std::strcmp(outfile, "-") == 0;
+  std::fflush(stdout);
+  const int outfd = to_stdout ? 1 : open(outfile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (outfd < 0) {
+    std::fputs("couldn't read output file\n", stderr);
+    return 1;
+  }
+  Ending ending;
+  {
+    ResultFile out(outfd);
+    Progress progress(program, S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0);
+    ending =
+        score_lines(partfp, std::string("partfile ") + partfile, out, progress, nthreads, make);
+    progress.finish(ending == Ending::kComplete);
+  }
+  if (!to_stdout && close(outfd) != 0 && ending == Ending::kComplete) {
+    ending = Ending::kWriteFailed;
+  }
+  if (ending == Ending::kWriteFailed) {
+    std::fputs("couldn't write output file\n", stderr);
+    // Worker threads may be inside a long line; the process ends without waiting for them.
+    if (nthreads > 1) std::_Exit(1);
+  }
+  if (!from_stdin) std::fclose(partfp);
+  if (ending == Ending::kWriteFailed) return 1;
+  if (ending == Ending::kReadFailed) {
+    std::fputs("couldn't read partitions\n", stderr);
+    return 1;
+  }
+  return 0;
+}
+
+bool score_stream(FILE *partfp, const std::string &label, FILE *outfp, const ScorerFactory &make) {
+  if (std::fflush(outfp) != 0) return false;
+  ResultFile out(fileno(outfp));
+  Progress progress(label, 0, false);
+  return score_lines(partfp, label, out, progress, 1, make) != Ending::kWriteFailed;
+}
+
+}  // namespace pipeline

@@ -1,0 +1,89 @@
+// The main loop of both programs: partition lines read in order by one thread, scored by a pool
+// of worker threads that share the read-only tables, and their result lines and messages written
+// in input order by one thread, each result as soon as it and every line before it are done.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "output.h"
+#include "progress.h"
+
+namespace pipeline {
+
+// The scoring of one line by one thread: a program's worker object.
+class LineScorer {
+ public:
+  virtual ~LineScorer() = default;
+  // Appends the result line of the partition (the values of its nonzero tokens) to out and any
+  // message about the line to err.
+  virtual void scoreline(const std::vector<int64_t> &values, long line, std::string &out,
+                         std::string &err) = 0;
+};
+
+// Makes the worker object of one scoring thread; label names the partition file in messages.
+using ScorerFactory = std::function<std::unique_ptr<LineScorer>(const std::string &label)>;
+
+// The factory of Worker(tables, label) objects, Worker having a scoreline member of the shape
+// above. The tables must outlive the run.
+template <class Worker, class Tables>
+ScorerFactory workers(const Tables &tables) {
+  struct Adapter final : LineScorer {
+    Adapter(const Tables &t, const std::string &label) : worker(t, label) {}
+    void scoreline(const std::vector<int64_t> &values, long line, std::string &out,
+                   std::string &err) override {
+      worker.scoreline(values, line, out, err);
+    }
+    Worker worker;
+  };
+  return [&tables](const std::string &label) -> std::unique_ptr<LineScorer> {
+    return std::make_unique<Adapter>(tables, label);
+  };
+}
+
+// First thing in a program's main: installs the malloc handler, turns a file size limit into a
+// write error (instead of a signal that leaves a cut line), and checks PARTSCORE_THREADS, which
+// ends the process with a message and status 1 when it is not valid.
+void start(const char *program);
+
+// A table file of a program, by its option name.
+struct InputFile {
+  const char *option;
+  const char *name;
+};
+
+// Ends the process with "<program>: --outfile names the same file as --<option> (<name>)" and
+// status 1 when the result file exists and is the same file (device and inode, so also through a
+// link or another path) as the partition file or a table file; "-" stands for standard output
+// and, as partition file, for standard input. Nothing is opened for writing.
+void refuse_same_file(const char *program, const char *partfile, const char *outfile,
+                      std::initializer_list<InputFile> tables);
+
+// How the scoring of a partition file ended.
+enum class Ending { kComplete, kWriteFailed, kReadFailed };
+
+// Scores every partition line of partfp up to its end or a line whose first token begins with
+// 'A', on threads worker threads (1: on the calling thread alone), and writes the results to out
+// in input order; messages go to standard error in input order, above the progress line. After
+// kWriteFailed with more than one thread, worker threads may still be inside a line: the caller
+// ends the process (std::_Exit) instead of returning.
+Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Progress &progress,
+                   int threads, const ScorerFactory &make);
+
+// The main loop of a program: opens partfile for reading ("-": standard input; a directory is
+// refused before the result file is created) and outfile for writing ("-": standard output),
+// each failure with its message and status 1, and scores the lines on pipeline::threads()
+// threads. A read or write error is reported; the results written so far stay in the file, whole
+// lines only. Returns the exit status.
+int run(const char *program, const char *partfile, const char *outfile, const ScorerFactory &make);
+
+// The loop on the calling thread between open streams, for tests and benchmarks: returns false
+// when a result line could not be written.
+bool score_stream(FILE *partfp, const std::string &label, FILE *outfp, const ScorerFactory &make);
+
+}  // namespace pipeline
