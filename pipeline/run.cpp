@@ -31,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t kBatchBytes = uint64_t{64} << 10;
 constexpr size_t kBatchLines = 4096;
 constexpr int64_t kBatchNanos = 2'000'000;
+constexpr size_t kBatchesInFlight = 1024;
 // The estimate before any batch has been scored: the first batches are small.
 constexpr int64_t kFirstLineNanos = 1'000'000;
 // A line that took longer than this is announced to the writer at once; the writer also looks for
@@ -140,9 +141,10 @@ class Engine {
  public:
   Engine(FILE *partfp, const std::string &label, int threads, const ScorerFactory &make)
       : partfp_(partfp), reader_(partfp, label), label_(label), make_(make), scorers_(threads) {
-    // At most two batches per worker in flight (and a few for the reader and the writer), and
-    // at most 32 MiB of partition text in them.
-    nbatches_ = 2 * static_cast<size_t>(threads) + 2;
+    // Batches in flight: enough that the workers can go on far past a slow line while the
+    // writer waits for it (batches of costly lines hold a line or two each), and at most
+    // 32 MiB of partition text in them.
+    nbatches_ = std::max<size_t>(kBatchesInFlight, 2 * static_cast<size_t>(threads) + 2);
     batch_bytes_ = std::min<uint64_t>(kBatchBytes, (uint64_t{32} << 20) / nbatches_);
   }
 

@@ -6,12 +6,16 @@
 #include "run.h"
 
 ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
-    : cd_(cd), file_(std::move(file)) {
+    : cd_(cd),
+      file_(std::move(file)),
+      tables_(cd.search ? cd.search : buildsearchtables(cd)),
+      st_(*tables_) {
   concepts_.reserve(1000);
 }
 
-// Maps the values of a line to concept indices and marks them present. On an enumeration number
-// out of range or a concept named twice it reports the line, undoes its marks and returns false.
+// Maps the values of a line to concept indices and puts them into the search state. On an
+// enumeration number out of range or a concept named twice it reports the line, takes back what
+// it put in and returns false.
 bool ComplexityWorker::take_line(const std::vector<int64_t> &values, long line, std::string &err) {
   concepts_.clear();
   const int last = std::min(cd_.nenumind, NCONCEPTS - 1);
@@ -23,10 +27,9 @@ bool ComplexityWorker::take_line(const std::vector<int64_t> &values, long line, 
     }
     concepts_.push_back(cd_.enumind[v]);
   }
-  int *present = st_.present.data();
   for (size_t j = 0; j < concepts_.size(); ++j) {
     const int p = concepts_[j];
-    if (present[p] != 0) {
+    if (!st_.add(p)) {
       size_t first = 0;
       while (concepts_[first] != p) ++first;
       partline::appendf(err,
@@ -34,11 +37,11 @@ bool ComplexityWorker::take_line(const std::vector<int64_t> &values, long line, 
                         "scored %d\n",
                         file_.c_str(), line, p, static_cast<long long>(values[first]),
                         static_cast<long long>(values[j]), BIGCOST);
-      for (size_t k = 0; k < j; ++k) present[concepts_[k]] = 0;
+      concepts_.resize(j);
+      st_.clear(concepts_);
       concepts_.clear();
       return false;
     }
-    present[p] = 1;
   }
   return true;
 }
@@ -48,31 +51,26 @@ void ComplexityWorker::scoreline(const std::vector<int64_t> &values, long line, 
   const int count = static_cast<int>(values.size());
   int best = BIGCOST;
   if (take_line(values, line, err)) {
-    for (int p : concepts_) {
-      bh_insert(st_.heap, p, cd_.nder[p]);
-      ++st_.pending[p];  // present[p] was set by take_line
-    }
-    int total = 0;
-    st_.nsofar = 0;
-    scorepartition(count, st_, cd_, &total, &best, 1);
-    if (st_.nsofar > ps.nsearch) {
+    const std::vector<uint8_t> &hopeless = tables_->hopeless;
+    const bool searched = std::none_of(concepts_.begin(), concepts_.end(),
+                                       [&](int p) { return hopeless[static_cast<size_t>(p)]; });
+    if (searched) {
+      int total = 0;
       st_.nsofar = 0;
-      scorepartition(count, st_, cd_, &total, &best, 0);
-    }
-    for (auto it = concepts_.rbegin(); it != concepts_.rend(); ++it) {
-      const int p = *it;
-      if (st_.present[p] != 0) {
-        bh_delete(st_.heap, p);
-        --st_.present[p];
-        --st_.pending[p];
+      scorepartition(count, st_, &total, &best, 1);
+      if (st_.nsofar > ps.nsearch) {
+        st_.nsofar = 0;
+        scorepartition(count, st_, &total, &best, 0);
       }
     }
+    st_.clear(concepts_);
     concepts_.clear();
   }
   partline::appendf(out, "%d %d\n", best, count);
 }
 
 bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd) {
+  if (!cd->search) cd->search = buildsearchtables(*cd);  // once for all the workers
   return pipeline::score_stream(partfp, std::string("partfile ") + partname, outfp,
                                 pipeline::workers<ComplexityWorker>(*cd));
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ class ComplexityWorker {
   // line "best size\n" to out and any message about the line to err. The line is searched once,
   // and a second time without derivations from the reciprocal when the first pass exceeds
   // ps.nsearch. A line with an enumeration number outside the enumeration table, or naming one
-  // concept twice, is reported and scored BIGCOST.
+  // concept twice, is reported and scored BIGCOST. A line naming a concept that no complete
+  // derivation can contain is scored BIGCOST without a search.
   void scoreline(const std::vector<int64_t> &values, long line, std::string &out, std::string &err);
 
  private:
@@ -28,6 +30,8 @@ class ComplexityWorker {
 
   const ComponentData &cd_;
   std::string file_;
+  // cd.search, or tables of the worker's own when cd has none.
+  std::shared_ptr<const SearchTables> tables_;
   SearchState st_;
   std::vector<int> concepts_;
 };

@@ -2,6 +2,7 @@
 #include "driver.h"
 #include "parameters.h"
 #include "run.h"
+#include "searchtables.h"
 #include "tables.h"
 
 int main(int argc, char **argv) {
@@ -14,6 +15,7 @@ int main(int argc, char **argv) {
                               {"cxfile", ps.cxfile},
                               {"rmatfile", ps.rmatfile}});
   readcomponentdata(&cd);
+  preparesearch(&cd);
   const int status = pipeline::run("scorecomplexity", ps.partfile, ps.outfile,
                                    pipeline::workers<ComplexityWorker>(cd));
   my_free(&cd);

@@ -6,189 +6,351 @@
 namespace {
 
 // Sums of complexities wrap around in 32 bits instead of overflowing.
-inline int wrap_add(int a, unsigned b) {
-  return static_cast<int>(static_cast<unsigned>(a) + b);
+inline int wrap_add(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+inline int wrap_sub(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
 }
 
-// One level of the search: concept c taken from the heap and the derivations to try.
-struct Frame {
-  int c;
-  int key;        // nder[c], its key in the heap
-  int remaining;  // pending concepts below this level
-  int next;       // next derivation to try
-  int end;        // one past the last derivation to try
-  int current;    // derivation applied now, or -1
-  bool marked;    // recipmark[c] set for the current derivation
-};
-
-class Search {
+// The rules of the search over the state and tables of a Tables policy, which gives, for
+// derivation j of concept c (j counted in the policy's own numbering, first(c) + i):
+//   take(key) / put_back(c, key)  the heap's root taken off (pending no more) and put back
+//   first(c), cx(c, j)            where c's derivations start, and a derivation's complexity
+//   pick(c, b, e, allowrecip)     the cheapest ready one of b .. e - 1 (the lowest index among
+//                                 equals), or e when none is ready
+//   at(slot)                      the derivation of slot first(c) + i: derivation index i
+//   recip_of(c, j)                the reciprocal component of a derivation from the reciprocal,
+//                                 or -1 for any other derivation
+//   marked(r), mark(c, on)        the reciprocal marks
+//   add(c, j, remaining), remove(c, j, remaining)
+//                                 the components of a derivation in and out of the set, in
+//                                 order, counting the concepts that become pending or stop being
+//
+// The frames live in a vector used as storage (its size is the capacity), grown when full.
+template <class Tables>
+class Engine {
  public:
-  Search(BinHeap *heap, int *present, int *pending, int *recipmark, int *nsofar,
-         const ComponentData *cd, int *total, int *best, int allowrecip)
-      : heap_(heap),
-        present_(present),
-        pending_(pending),
-        recipmark_(recipmark),
-        nsofar_(nsofar),
-        cd_(cd),
-        total_(total),
-        best_(best),
-        allowrecip_(allowrecip) {}
+  Engine(Tables &t, std::vector<SearchFrame> &stack, int allowrecip)
+      : t_(t), stack_(stack), allowrecip_(allowrecip != 0) {}
 
-  void run(int npending) {
-    stack_.reserve(64);
-    if (!enter(npending)) return;
-    while (!stack_.empty()) {
-      size_t top = stack_.size() - 1;
-      if (stack_[top].current >= 0) undo(stack_[top]);
+  // Counts in *nsofar. The counts, totals and the budget are kept in locals meanwhile, which
+  // the stores of the search cannot alias.
+  void run(int npending, int *nsofar, int *total, int *best) {
+    nsearch_ = ps.nsearch;
+    nsofar_ = *nsofar;
+    total_ = *total;
+    best_ = *best;
+    if (stack_.empty()) stack_.resize(64);
+    frames_ = stack_.data();
+    descend(npending);
+    while (top_ > 0) {
+      SearchFrame *f = &frames_[top_ - 1];
+      if (!f->all) {
+        // The shortcut's level: its one derivation is done.
+        total_ = wrap_sub(total_, t_.cx(f->c, f->next - 1));
+        if (f->marked) t_.mark(f->c, false);
+        t_.put_back(f->c, f->key);
+        --top_;
+        continue;
+      }
+      if (f->applied) undo(*f);
       bool descended = false;
-      while (stack_[top].next < stack_[top].end) {
-        int i = stack_[top].next++;
-        if (!apply(stack_[top], i)) continue;
-        if (enter(stack_[top].remaining)) {
-          descended = true;
+      while (f->next < f->end) {
+        if (!apply(*f, t_.at(f->next++))) continue;
+        const size_t depth = top_;
+        descend(f->remaining);
+        if (top_ != depth) {
+          descended = true;  // f may have moved with the stack
           break;
         }
-        undo(stack_[top]);
+        undo(*f);
       }
       if (descended) continue;
-      Frame &f = stack_[top];
-      bh_insert(heap_, f.c, f.key);
-      ++pending_[f.c];
-      stack_.pop_back();
+      t_.put_back(f->c, f->key);
+      --top_;
     }
+    *nsofar = nsofar_;
+    *total = total_;
+    *best = best_;
   }
 
  private:
-  bool from_recip(int c, int i) const {
-    return cd_->ncomp(c)[i] == 1 && cd_->comp1(c)[i] == cd_->recip[c];
+  // Goes down from a state of npending pending concepts, level after level while a level has a
+  // ready derivation, which it applies at once: until a complete derivation (counted), the spent
+  // budget, or a level without a ready derivation, left on the stack with all its derivations
+  // still to try. A ready derivation from the reciprocal is never one that apply would skip.
+  // A ready derivation brings nothing new into the set: its components are present already and
+  // what the levels below add they take back, so their counts are left alone (none of them could
+  // reach 0 either way).
+  void descend(int npending) {
+    for (;;) {
+      if (nsofar_ > nsearch_) return;
+      if (npending <= 0) {
+        ++nsofar_;
+        if (total_ < best_) best_ = total_;
+        return;
+      }
+      int key;
+      const int c = t_.take(key);
+      const uint32_t b = t_.first(c), e = key > 0 ? b + static_cast<uint32_t>(key) : b;
+      const uint32_t pick = t_.pick(c, b, e, allowrecip_);
+      if (top_ == stack_.size()) {
+        stack_.resize(2 * stack_.size());
+        frames_ = stack_.data();
+      }
+      --npending;
+      if (pick == e) {
+        frames_[top_++] = SearchFrame{c, key, npending, b, e, 1, 0, 0};
+        return;
+      }
+      uint8_t marked = 0;
+      if (t_.recip_of(c, pick) >= 0) {
+        t_.mark(c, true);
+        marked = 1;
+      }
+      total_ = wrap_add(total_, t_.cx(c, pick));
+      frames_[top_++] = SearchFrame{c, key, npending, pick + 1, pick + 1, 0, 1, marked};
+    }
   }
 
-  bool ready(int c, int i) const {
+  // Applies derivation j of a level that tries every derivation; false when it is skipped.
+  bool apply(SearchFrame &f, uint32_t j) {
+    const int r = t_.recip_of(f.c, j);
+    if (r >= 0) {
+      if (!allowrecip_ || t_.marked(r)) return false;
+      t_.mark(f.c, true);
+      f.marked = 1;
+    }
+    total_ = wrap_add(total_, t_.cx(f.c, j));
+    t_.add(f.c, j, f.remaining);
+    f.applied = 1;
+    return true;
+  }
+
+  void undo(SearchFrame &f) {
+    const uint32_t j = t_.at(f.next - 1);
+    t_.remove(f.c, j, f.remaining);
+    total_ = wrap_sub(total_, t_.cx(f.c, j));
+    if (f.marked) t_.mark(f.c, false);
+    f.applied = f.marked = 0;
+  }
+
+  Tables &t_;
+  std::vector<SearchFrame> &stack_;
+  SearchFrame *frames_ = nullptr;
+  size_t top_ = 0;
+  const bool allowrecip_;
+  int nsofar_ = 0;
+  int nsearch_ = 0;
+  int total_ = 0;
+  int best_ = 0;
+};
+
+// The tables of ComponentData and caller-given counters, with the counting heap.
+class ArenaSearch {
+ public:
+  ArenaSearch(BinHeap *heap, int *present, int *pending, ComponentData *cd)
+      : heap_(heap), present_(present), pending_(pending), cd_(cd), rheuristic_(ps.rheuristic) {}
+
+  int take(int &key) {
+    long k;
+    const int c = bh_min(heap_, &k);
+    bh_delete(heap_, c);
+    --pending_[c];
+    key = static_cast<int>(k);
+    return c;
+  }
+  void put_back(int c, int key) {
+    bh_insert(heap_, c, key);
+    ++pending_[c];
+  }
+  // Derivations are numbered from 0 per concept: the search's numbers are the indices i.
+  uint32_t first(int) const { return 0; }
+  uint32_t at(uint32_t i) const { return i; }
+  int cx(int c, uint32_t i) const { return cd_->cx(c)[i]; }
+
+  uint32_t pick(int c, uint32_t b, uint32_t e, bool allowrecip) const {
+    uint32_t pick = e;
+    int lowest = BIGCOST;
+    const int *cx = cd_->cx(c);
+    for (uint32_t i = b; i < e; ++i) {
+      if (cx[i] < lowest && ready(c, i, allowrecip)) {
+        lowest = cx[i];
+        pick = i;
+      }
+    }
+    return pick;
+  }
+
+  int recip_of(int c, uint32_t i) const {
+    if (cd_->ncomp(c)[i] == 1 && cd_->comp1(c)[i] == cd_->recip[c]) return cd_->comp1(c)[i];
+    return -1;
+  }
+  bool marked(int r) const { return cd_->recipmark[r] == 1; }
+  void mark(int c, bool on) { cd_->recipmark[c] = on ? 1 : 0; }
+
+  void add(int c, uint32_t i, int32_t &remaining) {
+    const int n = cd_->ncomp(c)[i];
+    if (n >= 1) add_one(cd_->comp1(c)[i], remaining);
+    if (n >= 2) add_one(cd_->comp2(c)[i], remaining);
+  }
+  void remove(int c, uint32_t i, int32_t &remaining) {
+    const int n = cd_->ncomp(c)[i];
+    if (n >= 1) remove_one(cd_->comp1(c)[i], remaining);
+    if (n >= 2) remove_one(cd_->comp2(c)[i], remaining);
+  }
+
+ private:
+  bool ready(int c, uint32_t i, bool allowrecip) const {
     const int n = cd_->ncomp(c)[i];
     if (n <= 0) return true;
     const int m1 = cd_->comp1(c)[i];
     if (present_[m1] <= 0) return false;
     if (n >= 2 && present_[cd_->comp2(c)[i]] <= 0) return false;
     if (n == 1 && m1 == cd_->recip[c]) {
-      if (!allowrecip_ || recipmark_[m1] == 1) return false;
-      if (pending_[m1] > 0 && ps.rheuristic == 0) return false;
+      if (!allowrecip || cd_->recipmark[m1] == 1) return false;
+      if (pending_[m1] > 0 && rheuristic_ == 0) return false;
     }
     return true;
   }
-
-  // Starts a level for npending pending concepts; false when the level ends at once (budget
-  // spent, or a complete derivation).
-  bool enter(int npending) {
-    if (*nsofar_ > ps.nsearch) return false;
-    if (npending <= 0) {
-      ++*nsofar_;
-      if (*total_ < *best_) *best_ = *total_;
-      return false;
-    }
-    long key;
-    const int c = bh_min(heap_, &key);
-    bh_delete(heap_, c);
-    --pending_[c];
-    const int nd = static_cast<int>(key);
-    int pick = -1, lowest = BIGCOST;
-    const int *cx = cd_->cx(c);
-    for (int i = 0; i < nd; ++i) {
-      if (cx[i] < lowest && ready(c, i)) {
-        lowest = cx[i];
-        pick = i;
-      }
-    }
-    Frame f{c, nd, npending - 1, 0, nd, -1, false};
-    if (pick >= 0) {
-      f.next = pick;
-      f.end = pick + 1;
-    }
-    stack_.push_back(f);
-    return true;
-  }
-
-  // Applies derivation i of the frame's concept; false when it is skipped.
-  bool apply(Frame &f, int i) {
-    const int c = f.c;
-    if (from_recip(c, i)) {
-      const int r = cd_->comp1(c)[i];
-      if (!allowrecip_ || recipmark_[r] == 1) return false;
-      recipmark_[c] = 1;
-      f.marked = true;
-    }
-    *total_ = wrap_add(*total_, cd_->cx(c)[i]);
-    const int n = cd_->ncomp(c)[i];
-    if (n >= 1) add(f, cd_->comp1(c)[i]);
-    if (n >= 2) add(f, cd_->comp2(c)[i]);
-    f.current = i;
-    return true;
-  }
-
-  void add(Frame &f, int m) {
+  void add_one(int m, int32_t &remaining) {
     if (present_[m]++ == 0) {
       bh_insert(heap_, m, cd_->nder[m]);
       ++pending_[m];
-      ++f.remaining;
+      ++remaining;
     }
   }
-
-  void remove(Frame &f, int m) {
+  void remove_one(int m, int32_t &remaining) {
     if (--present_[m] == 0) {
       bh_delete(heap_, m);
       --pending_[m];
-      --f.remaining;
+      --remaining;
     }
-  }
-
-  void undo(Frame &f) {
-    const int c = f.c, i = f.current;
-    const int n = cd_->ncomp(c)[i];
-    if (n >= 1) remove(f, cd_->comp1(c)[i]);
-    if (n >= 2) remove(f, cd_->comp2(c)[i]);
-    *total_ = wrap_add(*total_, -static_cast<unsigned>(cd_->cx(c)[i]));
-    if (f.marked) {
-      recipmark_[c] = 0;
-      f.marked = false;
-    }
-    f.current = -1;
   }
 
   BinHeap *heap_;
   int *present_;
   int *pending_;
-  int *recipmark_;
-  int *nsofar_;
-  const ComponentData *cd_;
-  int *total_;
-  int *best_;
-  int allowrecip_;
-  std::vector<Frame> stack_;
+  ComponentData *cd_;
+  int rheuristic_;
 };
 
 }  // namespace
 
-SearchState::SearchState()
-    : heap(bh_alloc(NCONCEPTS)),
-      present(NCONCEPTS, 0),
-      pending(NCONCEPTS, 0),
-      recipmark(NCONCEPTS, 0) {
-  if (!heap) throw std::bad_alloc();
+// The packed tables and a worker's own records and heap. A concept is pending while it has a
+// heap slot; m1 and m2 of every derivation are added and removed, see SearchTables.
+class FastSearch {
+ public:
+  using D = SearchTables::Derivation;
+
+  explicit FastSearch(SearchState &st)
+      : ders_(st.t_.derivations.get()),
+        info_(st.t_.concepts.get()),
+        s_(st.concepts_.get()),
+        heap_(st.heap_),
+        rheuristic_(ps.rheuristic != 0) {}
+
+  int take(int &key) {
+    const int c = heap_.min_item();
+    key = heap_.min_key();
+    heap_.pop();
+    return c;
+  }
+  void put_back(int c, int key) { heap_.insert(c, key); }
+  uint32_t first(int c) const { return info_[c].first; }
+  int cx(int, uint32_t j) const { return ders_[j].cx; }
+
+  uint32_t at(uint32_t slot) const { return ders_[slot].at; }
+
+  // The derivations are stored cheapest first: the first ready one below BIGCOST is the pick.
+  uint32_t pick(int, uint32_t b, uint32_t e, bool allowrecip) const {
+    for (uint32_t j = b; j < e; ++j) {
+      const D &d = ders_[j];
+      if (d.cx >= BIGCOST) break;
+      if (d.m2 >= 0) {
+        if (s_[d.m1].present > 0 && s_[d.m2].present > 0) return j;
+      } else {
+        // From the reciprocal r = m1: r present, not marked, and not pending unless the
+        // heuristic allows it.
+        const SearchState::Concept r = s_[d.m1];
+        if (allowrecip && r.present > 0 && (rheuristic_ ? r.where >= 0 : r.where == 0)) return j;
+      }
+    }
+    return e;
+  }
+
+  int recip_of(int, uint32_t j) const { return ders_[j].m2 < 0 ? ders_[j].m1 : -1; }
+  bool marked(int r) const { return s_[r].where < 0; }
+  // c is off the heap while it is derived, so its slot entry is free for the mark.
+  void mark(int c, bool on) { s_[c].where = on ? -1 : 0; }
+
+  void add(int, uint32_t j, int32_t &remaining) {
+    const D &d = ders_[j];
+    add_one(d.m1, remaining);
+    add_one(d.m2 & SearchTables::kIndexMask, remaining);
+  }
+  void remove(int, uint32_t j, int32_t &remaining) {
+    const D &d = ders_[j];
+    remove_one(d.m1, remaining);
+    remove_one(d.m2 & SearchTables::kIndexMask, remaining);
+  }
+
+ private:
+  void add_one(int m, int32_t &remaining) {
+    if (s_[m].present++ == 0) {
+      heap_.insert(m, info_[m].nder);
+      ++remaining;
+    }
+  }
+  void remove_one(int m, int32_t &remaining) {
+    if (--s_[m].present == 0) {
+      heap_.erase(m);
+      --remaining;
+    }
+  }
+
+  const D *ders_;
+  const SearchTables::Concept *info_;
+  SearchState::Concept *s_;
+  SearchHeap<SearchState::Where> &heap_;
+  bool rheuristic_;
+};
+
+SearchState::SearchState(const SearchTables &t)
+    : t_(t),
+      concepts_(static_cast<Concept *>(std::calloc(NCONCEPTS + 1, sizeof(Concept)))),
+      heap_(NCONCEPTS, Where{concepts_.get()}) {
+  if (!concepts_) throw std::bad_alloc();
+  concepts_[SearchTables::kAlways].present = 1;
+  stack_.resize(256);
 }
 
-SearchState::~SearchState() {
-  bh_free(heap);
+bool SearchState::add(int c) {
+  if (concepts_[c].present != 0) return false;
+  concepts_[c].present = 1;
+  heap_.insert(c, t_.concepts[c].nder);
+  return true;
 }
 
-void scorepartition(int npending, SearchState &st, const ComponentData &cd, int *total, int *best,
-                    int allowrecip) {
-  Search(st.heap, st.present.data(), st.pending.data(), st.recipmark.data(), &st.nsofar, &cd, total,
-         best, allowrecip)
-      .run(npending);
+void SearchState::clear(const std::vector<int> &partition) {
+  for (auto it = partition.rbegin(); it != partition.rend(); ++it) {
+    Concept &s = concepts_[*it];
+    if (s.present != 0) {
+      heap_.erase(*it);
+      --s.present;
+    }
+  }
+}
+
+void scorepartition(int npending, SearchState &st, int *total, int *best, int allowrecip) {
+  FastSearch tables(st);
+  Engine<FastSearch>(tables, st.stack_, allowrecip).run(npending, &st.nsofar, total, best);
 }
 
 void scorepartition(int npending, BinHeap *heap, int *present, int *pending, ComponentData *cd,
                     int *total, int *best, int allowrecip) {
-  Search(heap, present, pending, cd->recipmark, &ps.nsofar, cd, total, best, allowrecip)
-      .run(npending);
+  ArenaSearch tables(heap, present, pending, cd);
+  std::vector<SearchFrame> stack;
+  Engine<ArenaSearch>(tables, stack, allowrecip).run(npending, &ps.nsofar, total, best);
 }

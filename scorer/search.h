@@ -1,37 +1,87 @@
 // Depth-first search for the cheapest complete derivation of a partition.
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "heap.h"
+#include "searchheap.h"
+#include "searchtables.h"
 #include "tables.h"
 
-// The mutable state of the search, one per thread that scores partitions: the heap of pending
-// concepts, the per-concept counters present and pending, the reciprocal marks and the count of
-// complete derivations of the current pass. The tables stay shared and read-only.
-struct SearchState {
-  SearchState();
-  ~SearchState();
+// One level of the search on its explicit stack: concept c taken from the heap and the
+// derivations still to try, slots next .. end - 1; while a derivation is applied its slot is
+// next - 1. A slot is a derivation itself, or with `all` the place that says which derivation
+// comes next in the order of their indices.
+struct SearchFrame {
+  int32_t c;
+  int32_t key;        // nder[c], its key in the heap
+  int32_t remaining;  // pending concepts below this level
+  uint32_t next;
+  uint32_t end;
+  uint8_t all;      // every derivation is tried, not the shortcut alone
+  uint8_t applied;  // the derivation of slot next - 1 is applied
+  uint8_t marked;   // c is marked as derived from its reciprocal
+};
+
+// The mutable state of the search, one per thread that scores partitions, over tables shared
+// read-only. Per concept one 8-byte record: how many times it is present in the derivation set,
+// and where it is: its heap slot while it is pending, -1 while the current path derives it
+// from its reciprocal, 0 otherwise. The records are allocated zero-filled by the system, so
+// only the pages of concepts a search touches take memory.
+class SearchState {
+ public:
+  struct Concept {
+    int32_t present;
+    int32_t where;
+  };
+  struct Where {
+    Concept *concepts;
+    int32_t &operator()(int item) const { return concepts[item].where; }
+  };
+
+  explicit SearchState(const SearchTables &t);
   SearchState(const SearchState &) = delete;
   SearchState &operator=(const SearchState &) = delete;
 
-  BinHeap *heap;
-  std::vector<int> present;
-  std::vector<int> pending;
-  std::vector<int> recipmark;
-  int nsofar = 0;
+  const SearchTables &tables() const { return t_; }
+  const SearchHeap<Where> &heap() const { return heap_; }
+  bool present(int c) const { return concepts_[c].present > 0; }
+  // Puts concept c of the partition into the set and into the heap. Returns false, changing
+  // nothing, when it is present already.
+  bool add(int c);
+  // Takes the partition's concepts off again, last first, as they were added; afterwards the
+  // state is empty.
+  void clear(const std::vector<int> &partition);
+
+  int nsofar = 0;  // complete derivations of the current pass
+
+ private:
+  friend class FastSearch;
+  friend void scorepartition(int npending, SearchState &st, int *total, int *best, int allowrecip);
+  struct Free {
+    void operator()(Concept *p) const { std::free(p); }
+  };
+
+  const SearchTables &t_;
+  std::unique_ptr<Concept[], Free> concepts_;  // NCONCEPTS + 1: kAlways is always present
+  SearchHeap<Where> heap_;
+  std::vector<SearchFrame> stack_;
 };
 
 // Derives every pending concept of the heap, most constrained (fewest derivations) first,
 // taking only the cheapest ready derivation when one exists, and lowers *best to the lowest
 // complete total found. Counts complete derivations in st.nsofar and stops once it exceeds
-// ps.nsearch. allowrecip 0 excludes derivations from the reciprocal. The heap (items and keys),
-// the counters, the marks and *total are as they were on return.
+// ps.nsearch. allowrecip 0 excludes derivations from the reciprocal. The heap, the counters,
+// the marks and *total are as they were on return; the heap's slots are those the operations
+// of the search leave, which decide the order of a later pass.
 //
 // The search keeps its path on an explicit stack, so its depth is limited only by memory.
-void scorepartition(int npending, SearchState &st, const ComponentData &cd, int *total, int *best,
-                    int allowrecip);
+void scorepartition(int npending, SearchState &st, int *total, int *best, int allowrecip);
 
-// The same search on caller-given state, counting in ps.nsofar and marking in cd->recipmark.
+// The same search on caller-given state and the tables of cd, counting in ps.nsofar and
+// marking in cd->recipmark, with the heap's comparisons counted.
 void scorepartition(int npending, BinHeap *heap, int *present, int *pending, ComponentData *cd,
                     int *total, int *best, int allowrecip);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 inline constexpr int NCONCEPTS = 780000;  // capacity of every per-concept table
 inline constexpr int MAXLINE = 800;       // size of a line buffer and of each text field
@@ -26,6 +27,8 @@ struct ScorerParams {
 
 extern ScorerParams ps;
 
+struct SearchTables;
+
 // Concept and derivation tables. The per-derivation values of concept c live in flat arenas,
 // one allocation per table, at entries off[c] .. off[c] + nder[c] - 1; the accessors give the
 // per-concept array of each table, so ncomp(c)[i] is the number of components of derivation i
@@ -45,6 +48,7 @@ struct ComponentData {
   int nder[NCONCEPTS] = {};       // number of derivations of a concept
   int recip[NCONCEPTS] = {};      // reciprocal concept; 0 means none
   int recipmark[NCONCEPTS] = {};  // 1 while the search derives the concept from its reciprocal
+  std::shared_ptr<const SearchTables> search;  // the search's layout (preparesearch)
 
   int *ncomp(int c) const { return ncomp_arena + off[c]; }
   int *comp1(int c) const { return comp1_arena + off[c]; }

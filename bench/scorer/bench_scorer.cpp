@@ -4,13 +4,16 @@
 //   - the load at 1, 2, 4, 8 threads and all cores, each in a fresh process, against the bare
 //     single-thread pass, with the core count;
 //   - peak memory of the loads against the payload of the arrays;
-//   - the search on the world's partition lines at the default nsearch, driven as the driver
-//     drives it: partitions and complete derivations per second.
+//   - the search on the world's partition lines at the default nsearch, one thread: the plain
+//     recursion over per-concept arrays (the baseline), the explicit-stack search over the
+//     arenas and the program's worker over the search tables, side by side, with the same
+//     result lines required of all three.
 //
-//   bench_scorer --world DIR [--repeat R]
+//   bench_scorer --world DIR [--repeat R] [--search-repeat S] [--search-only]
 //
 // DIR holds the files that genworld writes. Loads are timed R times (default 3) and the best
-// time is reported; every load runs in a fresh process.
+// time is reported; every load runs in a fresh process. The three searches
+// run S times in turn (default 3), the best time of each counts; --search-only skips the loads.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -23,9 +26,12 @@
 
 #include "baseline_loader.h"
 #include "benchutil.h"
+#include "driver.h"
 #include "heap.h"
 #include "partline.h"
+#include "recursive_search.h"
 #include "search.h"
+#include "searchtables.h"
 #include "tables.h"
 #include "threads.h"
 
@@ -165,66 +171,138 @@ struct SearchResult {
   long lines = 0, concepts = 0, second_passes = 0, not_found = 0;
   uint64_t complete = 0;  // complete derivations counted over all passes
   int64_t best_sum = 0;   // of the lines with a complete derivation
-  double seconds = 0;
+  double seconds = 0;     // best of the repeats
+  std::string out;        // the result lines
 };
 
-// Scores every partition line as the driver does: fill the heap and the counters, first pass,
-// second pass without derivations from the reciprocal when the first ran out of budget, then
-// take the line's concepts off again.
-SearchResult search_lines() {
+// The partition lines as concept lists, read once before any timing.
+std::vector<std::vector<int>> read_partitions() {
   FILE *fp = std::fopen(ps.partfile, "r");
   if (!fp) die(std::string("cannot open ") + ps.partfile);
-  std::vector<int> present(NCONCEPTS, 0), pending(NCONCEPTS, 0), concepts, sorted;
-  BinHeap *heap = bh_alloc(NCONCEPTS);
   partline::PartitionReader reader(fp, "partitions");
   std::vector<int64_t> values;
-  SearchResult r;
-  auto t0 = Clock::now();
+  std::vector<std::vector<int>> lines;
+  std::vector<int> sorted;
   while (reader.next(values)) {
-    concepts.clear();
+    std::vector<int> concepts;
     for (int64_t v : values) {
       if (v < 1 || v >= NCONCEPTS) die("partition line " + std::to_string(reader.line()));
       concepts.push_back(cd.enumind[v]);
     }
     sorted = concepts;
     std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end() ||
-        (!sorted.empty() && (sorted.front() < 0 || sorted.back() >= NCONCEPTS)))
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
       die("partition line " + std::to_string(reader.line()) + " is not a set of concepts");
-    for (int p : concepts) {
-      bh_insert(heap, p, cd.nder[p]);
-      ++present[p];
-      ++pending[p];
+    lines.push_back(std::move(concepts));
+  }
+  std::fclose(fp);
+  return lines;
+}
+
+// The tables as a plain loader keeps them: five zero-filled arrays per concept, allocated in
+// the order of the concepts, filled from the loaded tables.
+void copy_plain(const ComponentData &from, BaselineTables &t) {
+  t.release();
+  t.nder.assign(from.nder, from.nder + NCONCEPTS);
+  t.recip.assign(from.recip, from.recip + NCONCEPTS);
+  t.recipmark.assign(NCONCEPTS, 0);
+  for (auto *table : {&t.ncomp, &t.comp1, &t.comp2, &t.cx, &t.cxc}) table->resize(NCONCEPTS);
+  for (int c = 0; c < NCONCEPTS; ++c) {
+    const size_t n = static_cast<size_t>(std::max(from.nder[c], 0));
+    const int *src[] = {from.ncomp(c), from.comp1(c), from.comp2(c), from.cx(c), from.cxc(c)};
+    std::vector<int *> *dst[] = {&t.ncomp, &t.comp1, &t.comp2, &t.cx, &t.cxc};
+    for (int k = 0; k < 5; ++k) {
+      int *a = static_cast<int *>(std::calloc(n ? n : 1, sizeof(int)));
+      if (!a) die("out of memory");
+      std::copy(src[k], src[k] + n, a);
+      (*dst[k])[static_cast<size_t>(c)] = a;
     }
-    const int count = static_cast<int>(concepts.size());
-    int total = 0, best = BIGCOST;
-    ps.nsofar = 0;
-    scorepartition(count, heap, present.data(), pending.data(), &cd, &total, &best, 1);
-    r.complete += static_cast<uint64_t>(ps.nsofar);
-    if (ps.nsofar > ps.nsearch) {
-      ++r.second_passes;
-      ps.nsofar = 0;
-      scorepartition(count, heap, present.data(), pending.data(), &cd, &total, &best, 0);
-      r.complete += static_cast<uint64_t>(ps.nsofar);
-    }
+  }
+}
+
+// BaselineTables as the Tables of RecursiveSearch.
+struct PlainTables {
+  BaselineTables &t;
+  const int *ncomp(int c) const { return t.ncomp[static_cast<size_t>(c)]; }
+  const int *comp1(int c) const { return t.comp1[static_cast<size_t>(c)]; }
+  const int *comp2(int c) const { return t.comp2[static_cast<size_t>(c)]; }
+  const int *cx(int c) const { return t.cx[static_cast<size_t>(c)]; }
+  int nder(int c) const { return t.nder[static_cast<size_t>(c)]; }
+  int recip(int c) const { return t.recip[static_cast<size_t>(c)]; }
+  int &recipmark(int c) const { return t.recipmark[static_cast<size_t>(c)]; }
+};
+
+// Scores every line as the driver does (scoreplainly), with pass(heap, present, pending, count,
+// allowrecip, &total, &best) as the search.
+template <class Pass>
+SearchResult score_lines(const std::vector<std::vector<int>> &lines, const int *nder, Pass pass) {
+  std::vector<int> present(NCONCEPTS, 0), pending(NCONCEPTS, 0);
+  BinHeap *heap = bh_alloc(NCONCEPTS);
+  SearchResult r;
+  r.out.reserve(lines.size() * 12);
+  auto t0 = Clock::now();
+  for (const std::vector<int> &concepts : lines) {
+    bool second = false;
+    const int best = scoreplainly(
+        concepts, heap, present.data(), pending.data(), nder,
+        [&](int count, int allowrecip, int *total, int *best) {
+          pass(heap, present.data(), pending.data(), count, allowrecip, total, best);
+        },
+        &r.complete, &second);
+    r.second_passes += second;
     if (best == BIGCOST)
       ++r.not_found;
     else
       r.best_sum += best;
-    for (int i = count - 1; i >= 0; --i) {
-      int p = concepts[static_cast<size_t>(i)];
-      if (present[p]) {
-        bh_delete(heap, p);
-        --present[p];
-        --pending[p];
-      }
-    }
+    const int count = static_cast<int>(concepts.size());
+    partline::appendf(r.out, "%d %d\n", best, count);
     ++r.lines;
     r.concepts += count;
   }
   r.seconds = seconds_since(t0);
   bh_free(heap);
-  std::fclose(fp);
+  return r;
+}
+
+// The plain recursion over per-concept arrays.
+SearchResult search_plain(const std::vector<std::vector<int>> &lines, BaselineTables &plain) {
+  PlainTables t{plain};
+  return score_lines(
+      lines, plain.nder.data(),
+      [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip, int *total,
+          int *best) {
+        RecursiveSearch<PlainTables>{heap, present, pending, t, allowrecip, ps.nsofar}.score(
+            count, total, best);
+      });
+}
+
+// The explicit-stack search over the arenas of cd, through its caller-state signature.
+SearchResult search_arenas(const std::vector<std::vector<int>> &lines) {
+  return score_lines(lines, cd.nder,
+                     [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip,
+                         int *total, int *best) {
+                       scorepartition(count, heap, present, pending, &cd, total, best, allowrecip);
+                     });
+}
+
+// The program's worker on the search tables: what scorecomplexity runs per line.
+SearchResult search_worker(const std::vector<std::vector<int>> &lines) {
+  ComplexityWorker worker(cd, "partitions");
+  std::vector<std::vector<int64_t>> values;
+  std::vector<int> byconcept(NCONCEPTS, 0);  // an enumeration number of each concept
+  for (int k = cd.nenumind; k >= 1; --k) byconcept[static_cast<size_t>(cd.enumind[k])] = k;
+  for (const auto &concepts : lines) {
+    values.emplace_back();
+    for (int p : concepts) values.back().push_back(byconcept[static_cast<size_t>(p)]);
+  }
+  SearchResult r;
+  std::string err;
+  auto t0 = Clock::now();
+  long line = 0;
+  for (const auto &v : values) worker.scoreline(v, ++line, r.out, err);
+  r.seconds = seconds_since(t0);
+  if (!err.empty()) die("the worker reported: " + err);
+  r.lines = line;
   return r;
 }
 
@@ -236,12 +314,57 @@ const char *verdict(bool met) {
   return met ? "met" : "NOT met";
 }
 
+// The search on the world's partition lines at the default nsearch, one thread: the plain
+// recursion over per-concept arrays, the explicit-stack search over the arenas and the
+// program's worker over the search tables, side by side, repeated in turn; the best time of
+// each counts. The result lines of all three must agree.
+void search_section(const World &w, int search_repeat) {
+  w.set_params();
+  readcomponentdata(&cd);
+  const std::vector<std::vector<int>> lines = read_partitions();
+  BaselineTables plain;
+  copy_plain(cd, plain);
+  cd.search = buildsearchtables(cd);
+  SearchResult s, arenas, worker;
+  for (int k = 0; k < search_repeat; ++k) {
+    SearchResult a = search_plain(lines, plain), b = search_arenas(lines), c = search_worker(lines);
+    if (b.out != a.out) die("the explicit-stack search and the plain recursion disagree");
+    if (c.out != a.out) die("the worker and the plain recursion disagree");
+    if (k == 0 || a.seconds < s.seconds) s = a;
+    if (k == 0 || b.seconds < arenas.seconds) arenas = b;
+    if (k == 0 || c.seconds < worker.seconds) worker = c;
+  }
+  plain.release();
+  cd.search.reset();
+  my_free(&cd);
+
+  std::printf("search, %ld partition lines (%ld concepts), nsearch %d, best of %d, one thread:\n",
+              s.lines, s.concepts, ps.nsearch, search_repeat);
+  std::printf(
+      "  %llu complete derivations in all; second passes %ld, lines without a complete "
+      "derivation %ld, sum of bests %lld\n",
+      static_cast<unsigned long long>(s.complete), s.second_passes, s.not_found,
+      static_cast<long long>(s.best_sum));
+  auto row = [&](const char *name, const SearchResult &r) {
+    std::printf("  %-36s %8.3f s  %9.1f lines/s  %6.2fx the plain recursion\n", name, r.seconds,
+                static_cast<double>(r.lines) / r.seconds, s.seconds / r.seconds);
+  };
+  row("plain recursion, per-concept arrays", s);
+  row("explicit stack over the arenas", arenas);
+  row("scorecomplexity worker", worker);
+  std::printf("  result lines identical; speed-up of the worker %.2fx (target >= 2x: %s)\n",
+              s.seconds / worker.seconds, verdict(s.seconds / worker.seconds >= 2));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   benchutil::program = "bench_scorer";
+  const char *kUsage =
+      "usage: bench_scorer --world DIR [--repeat R] [--search-repeat S] [--search-only]";
   fs::path dir;
-  int repeat = 3;
+  int repeat = 3, search_repeat = 3;
+  bool search_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--load-child" && i + 2 < argc) return load_child(argv[i + 1], std::atoi(argv[i + 2]));
@@ -249,11 +372,19 @@ int main(int argc, char **argv) {
       dir = argv[++i];
     else if (a == "--repeat" && i + 1 < argc)
       repeat = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--search-repeat" && i + 1 < argc)
+      search_repeat = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--search-only")
+      search_only = true;
     else
-      die("usage: bench_scorer --world DIR [--repeat R]");
+      die(kUsage);
   }
-  if (dir.empty()) die("usage: bench_scorer --world DIR [--repeat R]");
+  if (dir.empty()) die(kUsage);
   World w(dir);
+  if (search_only) {
+    search_section(w, search_repeat);
+    return 0;
+  }
 
   // Bring the files into the page cache, so that every loader reads from memory.
   int64_t checksum = bare_pass(w);
@@ -289,20 +420,14 @@ int main(int argc, char **argv) {
   const ChildResult &mem = loads.front();  // the one-thread load
   const double real = mem.seconds, all = loads.back().seconds;
 
-  // The search runs here, on tables loaded once more.
-  w.set_params();
-  readcomponentdata(&cd);
-  const uint64_t nderiv = count_derivations();
-  SearchResult s = search_lines();
-  my_free(&cd);
-
+  const uint64_t nderiv = mem.derivations;
   const double bytes = static_cast<double>(w.bytes);
   const double payload = (static_cast<double>(NCONCEPTS) * 4 + static_cast<double>(nderiv) * 5) * 4;
   const double peak = static_cast<double>(mem.hwm_after) * 1024;
   const double grown = static_cast<double>(mem.hwm_after - mem.rss_before) * 1024;
 
-  std::printf("world %s: %d concept slots, %llu derivations, %ld partition lines\n",
-              dir.string().c_str(), NCONCEPTS, static_cast<unsigned long long>(nderiv), s.lines);
+  std::printf("world %s: %d concept slots, %llu derivations\n", dir.string().c_str(), NCONCEPTS,
+              static_cast<unsigned long long>(nderiv));
   std::printf("table text per load: %.1f MB (the five files, cxcfile read twice)\n\n", mb(bytes));
   std::printf("loading, best of %d:\n", repeat);
   std::printf("  bare integer pass    %8.3f s  %8.1f MB/s\n", bare, mb(bytes) / bare);
@@ -332,13 +457,6 @@ int main(int argc, char **argv) {
               verdict(peak / payload <= 1.3), grown / payload);
   std::printf("  peak at all cores / payload %.3f\n\n",
               static_cast<double>(loads.back().hwm_after) * 1024 / payload);
-  std::printf("search, %ld partition lines (%ld concepts), nsearch %d:\n", s.lines, s.concepts,
-              ps.nsearch);
-  std::printf("  time %.3f s: %.1f partitions/s, %.0f complete derivations/s (%llu in all)\n",
-              s.seconds, static_cast<double>(s.lines) / s.seconds,
-              static_cast<double>(s.complete) / s.seconds,
-              static_cast<unsigned long long>(s.complete));
-  std::printf("  second passes %ld, lines without a complete derivation %ld, sum of bests %lld\n",
-              s.second_passes, s.not_found, static_cast<long long>(s.best_sum));
+  search_section(w, search_repeat);
   return 0;
 }

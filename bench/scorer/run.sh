@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Generates a full-size world (780,000 concepts, 2 to 8 derivations each, 1,000 partition lines
+# Generates a full-size world (780,000 concepts, 2 to 8 derivations each, 2,000 partition lines
 # of 4 to 30 concepts) and runs the scorecomplexity benchmark on it.
 #
 #   bench/scorer/run.sh [BUILD_DIR]      builds genworld and bench_scorer in BUILD_DIR
@@ -17,7 +17,7 @@ else
   world=$build/bench/scorer/world
 fi
 start=$(date +%s%N)
-"$genworld" --dir "$world" --concepts 780000 --partitions 1000 --min-part 4 --max-part 30 \
+"$genworld" --dir "$world" --concepts 780000 --partitions 2000 --min-part 4 --max-part 30 \
   --min-der 2 --max-der 8 --seed 1
 ms=$((($(date +%s%N) - start) / 1000000))
 printf 'generated the world in %d.%03d s (%s)\n' $((ms / 1000)) $((ms % 1000)) "$(du -sh "$world" | cut -f1)"

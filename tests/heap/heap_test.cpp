@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "searchheap.h"
+
 namespace {
 
 // Applies operations written as words: "i<item>:<key>" insert, "d<item>" delete,
@@ -197,6 +199,49 @@ TEST(Heap, MatchesModelUnderRandomOperations) {
         for (const auto &[i, k] : model) least = k < least ? k : least;
         ASSERT_EQ(h->items[1].key, least);
       }
+    }
+    bh_free(h);
+  }
+}
+
+// The search's heap against the counting one under the same random inserts, deletes and
+// deletions of the minimum, with many ties: after every step the same entries in the same slots,
+// and its index holds the slot of every item in the heap and 0 for every other.
+TEST(Heap, SearchHeapKeepsTheSlotsOfTheCountingHeap) {
+  constexpr int kCap = 48;
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    BinHeap *h = bh_alloc(kCap);
+    std::vector<int32_t> index(kCap, 0);
+    auto at = [&index](int item) -> int32_t & { return index[static_cast<size_t>(item)]; };
+    SearchHeap<decltype(at)> s(kCap, at);
+    for (int step = 0; step < 3000; ++step) {
+      const int item = static_cast<int>(rng() % kCap);
+      const int key = static_cast<int>(rng() % 6) - 1;
+      const int op = static_cast<int>(rng() % 3);
+      if (index[static_cast<size_t>(item)] == 0 && op != 2) {
+        bh_insert(h, item, key);
+        s.insert(item, key);
+      } else if (index[static_cast<size_t>(item)] != 0 && op != 2) {
+        bh_delete(h, item);
+        s.erase(item);
+      } else if (h->n > 0) {
+        long key_of_min;
+        const int m = bh_min(h, &key_of_min);
+        ASSERT_EQ(s.min_item(), m);
+        ASSERT_EQ(s.min_key(), key_of_min);
+        bh_delete(h, m);
+        s.pop();
+      }
+      const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+      ASSERT_EQ(s.size(), h->n) << where;
+      std::vector<int32_t> want(kCap, 0);
+      for (int i = 1; i <= h->n; ++i) {
+        ASSERT_EQ(s.slot(i).item, h->items[i].item) << where;
+        ASSERT_EQ(s.slot(i).key, h->items[i].key) << where;
+        want[static_cast<size_t>(h->items[i].item)] = i;
+      }
+      ASSERT_EQ(index, want) << where;
     }
     bh_free(h);
   }

@@ -6,11 +6,11 @@
 #
 #   threads_match.sh GENWORLD complexity|cost PROGRAM WORKDIR
 #
-# THREADS_MATCH_QUICK=1 (for the slow sanitizer builds) runs one smaller world on one thread
+# THREADS_MATCH_QUICK=1 (for the slow sanitizer builds) runs one world on one thread
 # count.
 set -u
 seeds="1 2" many="2 3 8" more=32 lines=150
-if [ -n "${THREADS_MATCH_QUICK:-}" ]; then seeds=1 many=3 more=16 lines=60; fi
+if [ -n "${THREADS_MATCH_QUICK:-}" ]; then seeds=1 many=3 more=16 lines=150; fi
 genworld=$1 prog=$2 exe=$3 work=$4
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failures=0

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "driver.h"
+#include "recursive_search.h"
+#include "searchtables.h"
 #include "temp_file.h"
 #include "world.h"
 
@@ -171,89 +173,56 @@ TEST(Search, DeepChainDoesNotOverflow) {
   EXPECT_EQ(score(w, "1\n"), "200000 1\n");
 }
 
-// The search as its recursive definition reads, one call per level, for comparison.
-struct Reference {
-  BinHeap *heap;
-  int *present;
-  int *pending;
-  ComponentData *cd;
-  int allowrecip;
-
-  bool from_recip(int c, int i) const {
-    return cd->ncomp(c)[i] == 1 && cd->comp1(c)[i] == cd->recip[c];
-  }
-
-  bool ready(int c, int i) const {
-    const int n = cd->ncomp(c)[i];
-    if (n <= 0) return true;
-    if (present[cd->comp1(c)[i]] <= 0) return false;
-    if (n >= 2 && present[cd->comp2(c)[i]] <= 0) return false;
-    if (from_recip(c, i)) {
-      const int r = cd->comp1(c)[i];
-      if (!allowrecip || cd->recipmark[r] == 1) return false;
-      if (pending[r] > 0 && ps.rheuristic == 0) return false;
-    }
-    return true;
-  }
-
-  void score(int npending, int *total, int *best) {
-    if (ps.nsofar > ps.nsearch) return;
-    if (npending <= 0) {
-      ++ps.nsofar;
-      if (*total < *best) *best = *total;
-      return;
-    }
-    long key;
-    const int c = bh_min(heap, &key);
-    bh_delete(heap, c);
-    --pending[c];
-    int remaining = npending - 1;
-    int pick = -1, lowest = BIGCOST;
-    for (int i = 0; i < key; ++i) {
-      if (ready(c, i) && cd->cx(c)[i] < lowest) {
-        lowest = cd->cx(c)[i];
-        pick = i;
-      }
-    }
-    const int first = pick >= 0 ? pick : 0, last = pick >= 0 ? pick + 1 : static_cast<int>(key);
-    for (int i = first; i < last; ++i) {
-      bool marked = false;
-      if (from_recip(c, i)) {
-        if (!allowrecip || cd->recipmark[cd->comp1(c)[i]] == 1) continue;
-        cd->recipmark[c] = 1;
-        marked = true;
-      }
-      *total += cd->cx(c)[i];
-      const int n = cd->ncomp(c)[i];
-      const int comps[2] = {cd->comp1(c)[i], cd->comp2(c)[i]};
-      for (int s = 0; s < n && s < 2; ++s) {
-        if (present[comps[s]]++ == 0) {
-          bh_insert(heap, comps[s], cd->nder[comps[s]]);
-          ++pending[comps[s]];
-          ++remaining;
-        }
-      }
-      score(remaining, total, best);
-      for (int s = 0; s < n && s < 2; ++s) {
-        if (--present[comps[s]] == 0) {
-          bh_delete(heap, comps[s]);
-          --pending[comps[s]];
-          --remaining;
-        }
-      }
-      *total -= cd->cx(c)[i];
-      if (marked) cd->recipmark[c] = 0;
-    }
-    bh_insert(heap, c, key);
-    ++pending[c];
-  }
-};
+using Reference = RecursiveSearch<ArenaTables>;
 
 // Slots 1..n of a heap as (item, key) pairs.
 std::vector<std::pair<int, long>> heap_slots(const BinHeap *h) {
   std::vector<std::pair<int, long>> s;
   for (int i = 1; i <= h->n; ++i) s.emplace_back(h->items[i].item, h->items[i].key);
   return s;
+}
+
+// Tables of a random world of the given number of concepts: random reciprocals with a mutual
+// pair now and then, up to three derivations per concept of complexity 0..9 or about BIGCOST,
+// with 0, 1 or 2 random components or one from the reciprocal, and now and then a count of
+// components of -1. With varied, also: derivations naming one component twice or their own
+// concept, negative complexities, and a concept with many derivations.
+std::unique_ptr<ComponentData> random_tables(std::mt19937 &rng, int concepts, bool varied) {
+  auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  World w;
+  std::vector<int> recip(static_cast<size_t>(concepts));
+  for (int &r : recip) r = below(2) ? below(concepts) : 0;
+  const int a = below(concepts), b = below(concepts);
+  recip[a] = b;  // often a mutual pair
+  if (below(2)) recip[b] = a;
+  for (int c = 0; c < concepts; ++c) w.recips.push_back({c, recip[c]});
+  for (int c = 0; c < concepts; ++c) {
+    int n = below(4);
+    if (varied && below(12) == 0) n = 30 + below(12);
+    std::vector<Derivation> ders(static_cast<size_t>(n));
+    for (Derivation &d : ders) {
+      d.cx = below(5) == 0 ? BIGCOST - below(3) : below(10);
+      const int kind = below(6);
+      if (kind == 0) {
+        d.comps = {recip[c]};  // from the reciprocal
+      } else {
+        for (int s = 0; s < kind % 3; ++s) d.comps.push_back(below(concepts));
+      }
+      if (varied) {
+        if (below(8) == 0) d.cx = -below(4);
+        if (below(8) == 0 && d.comps.size() == 2) d.comps[1] = d.comps[0];
+        if (below(10) == 0 && !d.comps.empty()) d.comps[0] = c;
+      }
+    }
+    if (!ders.empty()) w.concepts[c] = ders;
+  }
+  auto cd = build(w);
+  for (int c = 0; c < concepts; ++c) {
+    for (int i = 0; i < cd->nder[c]; ++i) {
+      if (cd->ncomp(c)[i] == 0 && below(4) == 0) cd->ncomp(c)[i] = -1;
+    }
+  }
+  return cd;
 }
 
 // Under a budget the order of exploration decides the result: on random small worlds both
@@ -266,32 +235,7 @@ TEST(Search, ExploresInTheOrderOfTheRecursiveDefinition) {
   std::vector<int> present[2] = {std::vector<int>(kConcepts), std::vector<int>(kConcepts)};
   std::vector<int> pending[2] = {present[0], present[1]};
   for (int round = 0; round < 200; ++round) {
-    World w;
-    int recip[kConcepts] = {};
-    for (int c = 0; c < kConcepts; ++c) recip[c] = below(2) ? below(kConcepts) : 0;
-    const int a = below(kConcepts), b = below(kConcepts);
-    recip[a] = b;  // often a mutual pair
-    if (below(2)) recip[b] = a;
-    for (int c = 0; c < kConcepts; ++c) w.recips.push_back({c, recip[c]});
-    for (int c = 0; c < kConcepts; ++c) {
-      std::vector<Derivation> ders(static_cast<size_t>(below(4)));
-      for (Derivation &d : ders) {
-        d.cx = below(5) == 0 ? BIGCOST - below(3) : below(10);
-        const int kind = below(6);
-        if (kind == 0) {
-          d.comps = {recip[c]};  // from the reciprocal
-        } else {
-          for (int s = 0; s < kind % 3; ++s) d.comps.push_back(below(kConcepts));
-        }
-      }
-      if (!ders.empty()) w.concepts[c] = ders;
-    }
-    auto cd = build(w);
-    for (int c = 0; c < kConcepts; ++c) {
-      for (int i = 0; i < cd->nder[c]; ++i) {
-        if (cd->ncomp(c)[i] == 0 && below(4) == 0) cd->ncomp(c)[i] = -1;
-      }
-    }
+    auto cd = random_tables(rng, kConcepts, false);
     for (int trial = 0; trial < 16; ++trial) {
       std::vector<int> partition;
       for (int c = 0; c < kConcepts; ++c) {
@@ -319,8 +263,9 @@ TEST(Search, ExploresInTheOrderOfTheRecursiveDefinition) {
                        &best[0], allowrecip);
         nsofar[0] = ps.nsofar;
         ps.nsofar = 0;
-        Reference{heaps[1], present[1].data(), pending[1].data(), cd.get(), allowrecip}.score(
-            count, &total[1], &best[1]);
+        ArenaTables tables{*cd};
+        Reference{heaps[1], present[1].data(), pending[1].data(), tables, allowrecip, ps.nsofar}
+            .score(count, &total[1], &best[1]);
         nsofar[1] = ps.nsofar;
         const std::string what = "round " + std::to_string(round) + " trial " +
                                  std::to_string(trial) + " pass " + std::to_string(2 - allowrecip);
@@ -397,6 +342,217 @@ TEST(Search, PassRestoresState) {
     my_free(cd.get());
     ps = ScorerParams();
   }
+}
+
+// The worker's search state over the search tables against the recursive definition on
+// random worlds: per pass the same best, the same count of complete derivations and the same
+// heap slots afterwards, which decide the order of the second pass; after the line the state is
+// empty again.
+TEST(Search, WorkerStateExploresInTheOrderOfTheRecursiveDefinition) {
+  constexpr int kConcepts = 9;
+  std::mt19937 rng(11);
+  auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<int> present(kConcepts), pending(kConcepts);
+  for (int round = 0; round < 120; ++round) {
+    auto cd = random_tables(rng, kConcepts, true);
+    auto tables = buildsearchtables(*cd);
+    SearchState st(*tables);
+    for (int trial = 0; trial < 24; ++trial) {
+      std::vector<int> partition;
+      for (int c = 0; c < kConcepts; ++c) {
+        if (below(3) == 0) partition.push_back(c);
+      }
+      std::shuffle(partition.begin(), partition.end(), rng);
+      const int budgets[] = {-2, -1, 0, 1, 2, 3, 5, 8, 20, 1000000};
+      ps.nsearch = budgets[below(10)];
+      ps.rheuristic = below(2);
+      BinHeap *heap = bh_alloc(kConcepts);
+      for (int p : partition) {
+        bh_insert(heap, p, cd->nder[p]);
+        ++present[p];
+        ++pending[p];
+        ASSERT_TRUE(st.add(p));
+      }
+      const int count = static_cast<int>(partition.size());
+      int best[2] = {BIGCOST, BIGCOST}, total[2] = {0, 0};
+      ArenaTables arena{*cd};
+      for (int allowrecip = 1; allowrecip >= 0; --allowrecip) {
+        st.nsofar = 0;
+        scorepartition(count, st, &total[0], &best[0], allowrecip);
+        ps.nsofar = 0;
+        Reference{heap, present.data(), pending.data(), arena, allowrecip, ps.nsofar}.score(
+            count, &total[1], &best[1]);
+        const std::string what = "round " + std::to_string(round) + " trial " +
+                                 std::to_string(trial) + " pass " + std::to_string(2 - allowrecip);
+        ASSERT_EQ(best[0], best[1]) << what;
+        ASSERT_EQ(st.nsofar, ps.nsofar) << what;
+        ASSERT_EQ(total[0], 0) << what;
+        std::vector<std::pair<int, long>> slots;
+        for (int i = 1; i <= st.heap().size(); ++i)
+          slots.emplace_back(st.heap().slot(i).item, st.heap().slot(i).key);
+        ASSERT_EQ(slots, heap_slots(heap)) << what;
+        if (st.nsofar <= ps.nsearch) break;
+      }
+      st.clear(partition);
+      ASSERT_EQ(st.heap().size(), 0);
+      for (int c = 0; c < kConcepts; ++c) ASSERT_FALSE(st.present(c)) << c;
+      bh_free(heap);
+      for (int p : partition) present[p] = pending[p] = 0;
+    }
+    my_free(cd.get());
+    ps = ScorerParams();
+  }
+}
+
+// Whole lines through the worker, with its shortcut for hopeless concepts, against the driver's
+// steps over the recursive definition on random worlds with many concepts without derivations.
+TEST(Search, WorkerLinesMatchTheRecursiveDefinition) {
+  constexpr int kConcepts = 10;
+  std::mt19937 rng(23);
+  auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<int> present(kConcepts), pending(kConcepts);
+  for (int round = 0; round < 60; ++round) {
+    auto cd = random_tables(rng, kConcepts, true);
+    ComplexityWorker worker(*cd, "test");
+    BinHeap *heap = bh_alloc(kConcepts);
+    ArenaTables arena{*cd};
+    for (int trial = 0; trial < 20; ++trial) {
+      std::vector<int> partition;
+      std::vector<int64_t> values;
+      for (int c = 1; c < kConcepts; ++c) {
+        if (below(3) == 0) partition.push_back(c);
+      }
+      std::shuffle(partition.begin(), partition.end(), rng);
+      for (int p : partition) values.push_back(p);  // enumeration number k names concept k
+      const int budgets[] = {-1, 0, 2, 7, 1000000};
+      ps.nsearch = budgets[below(5)];
+      ps.rheuristic = below(2);
+      std::string out, err;
+      worker.scoreline(values, trial + 1, out, err);
+      uint64_t complete = 0;
+      bool second = false;
+      const int best = scoreplainly(
+          partition, heap, present.data(), pending.data(), cd->nder,
+          [&](int count, int allowrecip, int *total, int *best) {
+            Reference{heap, present.data(), pending.data(), arena, allowrecip, ps.nsofar}.score(
+                count, total, best);
+          },
+          &complete, &second);
+      ASSERT_EQ(out, std::to_string(best) + " " + std::to_string(partition.size()) + "\n")
+          << "round " << round << " trial " << trial;
+      ASSERT_EQ(err, "");
+    }
+    bh_free(heap);
+    my_free(cd.get());
+    ps = ScorerParams();
+  }
+}
+
+// The concepts no complete derivation can contain, on small worlds.
+TEST(Search, HopelessConcepts) {
+  struct Case {
+    const char *name;
+    World world;
+    std::vector<int> hopeless;  // among concepts 0..9
+  } cases[] = {
+      {"no derivations at all", {}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"a chain onto a concept without derivations",
+       {{{1, {D{1, {2}}, D{2, {2}}}}, {2, {D{1, {3}}, D{1, {3, 3}}}}, {4, {D{0, {}}}}}},
+       {0, 1, 2, 3, 5, 6, 7, 8, 9}},
+      {"one derivation left is enough",
+       {{{1, {D{1, {2}}, D{2, {4}}}}, {4, {D{0, {}}}}}},
+       {0, 2, 3, 5, 6, 7, 8, 9}},
+      {"both components must be possible",
+       {{{1, {D{1, {4, 2}}}}, {4, {D{0, {}}}}}},
+       {0, 1, 2, 3, 5, 6, 7, 8, 9}},
+      // The search completes a cycle: 1 is derived from 2, and 2 from 1, which is present.
+      {"a cycle is not hopeless", {{{1, {D{1, {2}}}}, {2, {D{1, {1}}}}}}, {0, 3, 4, 5, 6, 7, 8, 9}},
+      {"a derivation naming its own concept", {{{1, {D{1, {1}}}}}}, {0, 2, 3, 4, 5, 6, 7, 8, 9}},
+      // Each derived from the other through the reciprocal: the search cannot complete it, but
+      // with the reciprocal rules left out it is a cycle.
+      {"reciprocal rules left out", mutual(), {0, 3, 4, 5, 6, 7, 8, 9}},
+      {"a chain onto a cycle",
+       {{{5, {D{1, {6}}}}, {6, {D{1, {7}}}}, {7, {D{1, {6}}}}}},
+       {0, 1, 2, 3, 4, 8, 9}},
+  };
+  for (const auto &c : cases) {
+    auto cd = build(c.world);
+    auto t = buildsearchtables(*cd);
+    std::vector<int> got;
+    for (int k = 0; k < 10; ++k) {
+      if (t->hopeless[static_cast<size_t>(k)]) got.push_back(k);
+    }
+    EXPECT_EQ(got, c.hopeless) << c.name;
+    my_free(cd.get());
+  }
+}
+
+// On random worlds: the sweeps, the linear pass and both together mark the same concepts as the
+// fixpoint computed naively, and for every marked concept the search of the partition of that
+// concept alone reaches no complete derivation.
+TEST(Search, HopelessConceptsOnRandomWorlds) {
+  constexpr int kConcepts = 12;
+  std::mt19937 rng(31);
+  std::vector<int> present(kConcepts), pending(kConcepts);
+  for (int round = 0; round < 60; ++round) {
+    auto cd = random_tables(rng, kConcepts, true);
+    auto t = buildsearchtables(*cd);
+    std::vector<uint8_t> naive(NCONCEPTS + 1, 0);
+    for (int c = 0; c < NCONCEPTS; ++c) naive[static_cast<size_t>(c)] = cd->nder[c] <= 0;
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (int c = 0; c < kConcepts; ++c) {
+        if (naive[static_cast<size_t>(c)]) continue;
+        bool possible = false;
+        for (int i = 0; i < cd->nder[c] && !possible; ++i) {
+          const int n = cd->ncomp(c)[i];
+          possible = (n < 1 || !naive[static_cast<size_t>(cd->comp1(c)[i])]) &&
+                     (n < 2 || !naive[static_cast<size_t>(cd->comp2(c)[i])]);
+        }
+        if (!possible) naive[static_cast<size_t>(c)] = changed = true;
+      }
+    }
+    for (int sweeps : {0, 1, 16}) ASSERT_EQ(hopelessconcepts(*t, sweeps), naive) << round;
+    ps.nsearch = 1000000;
+    ArenaTables arena{*cd};
+    BinHeap *heap = bh_alloc(kConcepts);
+    for (int c = 0; c < kConcepts; ++c) {
+      if (!naive[static_cast<size_t>(c)]) continue;
+      uint64_t complete = 0;
+      bool second = false;
+      const int best = scoreplainly(
+          {c}, heap, present.data(), pending.data(), cd->nder,
+          [&](int count, int allowrecip, int *total, int *best) {
+            Reference{heap, present.data(), pending.data(), arena, allowrecip, ps.nsofar}.score(
+                count, total, best);
+          },
+          &complete, &second);
+      ASSERT_EQ(complete, 0u) << "round " << round << " concept " << c;
+      ASSERT_EQ(best, BIGCOST);
+    }
+    bh_free(heap);
+    my_free(cd.get());
+    ps = ScorerParams();
+  }
+}
+
+// A chain of many concepts in shuffled index order takes one sweep per turn of its direction:
+// beyond the sweeps allowed the linear pass finishes the work with the same result.
+TEST(Search, HopelessChainInShuffledOrder) {
+  constexpr int kLength = 300;
+  std::vector<int> order(kLength);
+  for (int k = 0; k < kLength; ++k) order[static_cast<size_t>(k)] = k + 1;
+  std::shuffle(order.begin(), order.end(), std::mt19937(3));
+  World w;
+  for (int k = 0; k + 1 < kLength; ++k)
+    w.concepts[order[static_cast<size_t>(k)]] = {D{1, {order[static_cast<size_t>(k) + 1]}}};
+  auto cd = build(w);
+  auto t = buildsearchtables(*cd);
+  for (int sweeps : {0, 2, 16, 1000}) {
+    const std::vector<uint8_t> h = hopelessconcepts(*t, sweeps);
+    EXPECT_EQ(std::count(h.begin(), h.end(), 1), NCONCEPTS) << sweeps;
+  }
+  my_free(cd.get());
 }
 
 }  // namespace

@@ -1,0 +1,234 @@
+#include "searchtables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+[[noreturn]] void out_of_memory() {
+  std::fputs("ERROR: malloc failed", stderr);
+  std::exit(1);
+}
+
+// Gives back the whole pages of bytes from .. to - 1 of a live array whose contents are no
+// longer read. The array stays allocated (its owner frees it later); only its memory goes.
+void discard(const void *array, size_t from, size_t to) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const auto base = reinterpret_cast<uintptr_t>(array);
+  const uintptr_t first = (base + from + page - 1) / page * page;
+  const uintptr_t last = (base + to) / page * page;
+  if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+#else
+  (void)array;
+  (void)from;
+  (void)to;
+#endif
+}
+
+// Derivations packed between two releases of the arrays already read.
+constexpr size_t kReleaseStep = size_t{1} << 20;
+
+std::shared_ptr<SearchTables> pack(const ComponentData &cd, bool release) {
+  auto t = std::make_shared<SearchTables>();
+  release = release && cd.off != nullptr;
+  // Pages are given back behind the reading only when the arrays hold the concepts in order.
+  size_t total = 0;
+  for (int c = 0; c < NCONCEPTS; ++c) {
+    if (release && cd.off[c] != cd.off[0] + total) release = false;
+    total += static_cast<size_t>(std::max(cd.nder[c], 0));
+  }
+  if (total > std::numeric_limits<uint32_t>::max()) out_of_memory();
+  t->concepts.reset(new SearchTables::Concept[NCONCEPTS]);
+  // Written once each below; untouched pages are not taken from the system before that.
+  t->derivations.reset(new SearchTables::Derivation[std::max<size_t>(total, 1)]);
+  t->nderivations = total;
+  if (release && cd.cxc_arena) discard(cd.cxc_arena, 0, cd.nderivations * sizeof(int));
+
+  using D = SearchTables::Derivation;
+  std::vector<uint32_t> order;
+  size_t at = 0, released = 0;
+  for (int c = 0; c < NCONCEPTS; ++c) {
+    const int nd = std::max(cd.nder[c], 0);
+    t->concepts[c] = {static_cast<uint32_t>(at), nd};
+    if (nd == 0) continue;
+    const int *ncomp = cd.ncomp(c), *comp1 = cd.comp1(c), *comp2 = cd.comp2(c), *cx = cd.cx(c);
+    order.resize(static_cast<size_t>(nd));
+    for (int i = 0; i < nd; ++i) order[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
+    // Cheapest first, equals in the order of their indices; concepts have few derivations.
+    auto before = [cx](uint32_t a, uint32_t b) {
+      return cx[a] < cx[b] || (cx[a] == cx[b] && a < b);
+    };
+    if (nd <= 32) {
+      for (size_t k = 1; k < order.size(); ++k) {
+        const uint32_t v = order[k];
+        size_t h = k;
+        for (; h > 0 && before(v, order[h - 1]); --h) order[h] = order[h - 1];
+        order[h] = v;
+      }
+    } else {
+      std::sort(order.begin(), order.end(), before);
+    }
+    D *ders = &t->derivations[at];
+    for (int k = 0; k < nd; ++k) {
+      const int i = static_cast<int>(order[static_cast<size_t>(k)]);
+      const int n = ncomp[i];
+      D &d = ders[k];
+      d.cx = cx[i];
+      if (n <= 0) {
+        d.m1 = d.m2 = SearchTables::kAlways;
+      } else if (n == 1) {
+        d.m1 = comp1[i];
+        d.m2 = comp1[i] == cd.recip[c] ? comp1[i] | SearchTables::kFromRecip : comp1[i];
+      } else {
+        d.m1 = comp1[i];
+        d.m2 = comp2[i];
+      }
+    }
+    for (int k = 0; k < nd; ++k)
+      ders[order[static_cast<size_t>(k)]].at = static_cast<uint32_t>(at + static_cast<size_t>(k));
+    at += static_cast<size_t>(nd);
+    if (release && at - released >= kReleaseStep) {
+      // The arrays are read in the order of their entries: what lies behind is done with.
+      const size_t from = cd.off[0] + released, to = cd.off[0] + at;
+      for (const int *a : {cd.ncomp_arena, cd.comp1_arena, cd.comp2_arena, cd.cx_arena})
+        discard(a, from * sizeof(int), to * sizeof(int));
+      released = at;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+namespace {
+
+using D = SearchTables::Derivation;
+
+// A derivation is still possible while it names no hopeless concept (kAlways never is).
+inline bool possible(const D &d, const uint8_t *hopeless) {
+  return !hopeless[d.m1] && !hopeless[d.m2 & SearchTables::kIndexMask];
+}
+
+// Marks, sweeping over the concepts alternately up and down, every concept none of whose
+// derivations is possible, until a sweep marks none; false when max_sweeps were not enough.
+// Where components mostly point one way, two sweeps settle it, each reading little more than
+// the first derivation of every concept.
+bool sweep(const SearchTables &t, std::vector<uint8_t> &hopeless, int max_sweeps) {
+  for (int s = 0; s < max_sweeps; ++s) {
+    bool changed = false;
+    for (int k = 0; k < NCONCEPTS; ++k) {
+      const int c = s % 2 == 0 ? k : NCONCEPTS - 1 - k;
+      if (hopeless[static_cast<size_t>(c)]) continue;
+      const D *d = &t.derivations[t.concepts[c].first], *e = d + t.concepts[c].nder;
+      while (d < e && !possible(*d, hopeless.data())) ++d;
+      if (d == e) {
+        hopeless[static_cast<size_t>(c)] = 1;
+        changed = true;
+      }
+    }
+    if (!changed) return true;
+  }
+  return false;
+}
+
+// The same fixpoint in time linear in the derivations, from the concepts marked so far: for
+// every concept the derivations that name it, and for every concept the number of its
+// derivations still possible; a concept whose number drops to 0 is marked and passed on.
+void propagate(const SearchTables &t, std::vector<uint8_t> &hopeless) {
+  const size_t nd = t.nderivations;
+  auto components = [&](const D &d, auto &&visit) {
+    const int m1 = d.m1, m2 = d.m2 & SearchTables::kIndexMask;
+    if (m1 == SearchTables::kAlways) return;
+    visit(m1);
+    if (m2 != m1) visit(m2);
+  };
+  std::vector<uint32_t> start(static_cast<size_t>(NCONCEPTS) + 1, 0);
+  for (size_t j = 0; j < nd; ++j)
+    components(t.derivations[j], [&](int m) { ++start[static_cast<size_t>(m)]; });
+  uint32_t sum = 0;
+  for (uint32_t &s : start) {
+    const uint32_t n = s;
+    s = sum;
+    sum += n;
+  }
+  std::vector<uint32_t> naming(sum);
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (size_t j = 0; j < nd; ++j) {
+      components(t.derivations[j],
+                 [&](int m) { naming[fill[static_cast<size_t>(m)]++] = static_cast<uint32_t>(j); });
+    }
+  }
+  // The concept whose derivations hold derivation j: the last one that starts at or before j.
+  std::vector<uint32_t> firsts(NCONCEPTS);
+  for (int c = 0; c < NCONCEPTS; ++c) firsts[static_cast<size_t>(c)] = t.concepts[c].first;
+  auto owner = [&](uint32_t j) {
+    return static_cast<int>(std::upper_bound(firsts.begin(), firsts.end(), j) - firsts.begin()) - 1;
+  };
+
+  std::vector<bool> dead(nd);
+  std::vector<int32_t> alive(NCONCEPTS, 0);
+  std::vector<int> queue;
+  for (int c = 0; c < NCONCEPTS; ++c) {
+    const uint32_t first = t.concepts[c].first;
+    for (uint32_t j = first; j < first + static_cast<uint32_t>(t.concepts[c].nder); ++j) {
+      if (possible(t.derivations[j], hopeless.data()))
+        ++alive[static_cast<size_t>(c)];
+      else
+        dead[j] = true;
+    }
+    if (alive[static_cast<size_t>(c)] == 0 && !hopeless[static_cast<size_t>(c)]) {
+      hopeless[static_cast<size_t>(c)] = 1;
+      queue.push_back(c);
+    }
+  }
+  while (!queue.empty()) {
+    const int m = queue.back();
+    queue.pop_back();
+    for (uint32_t k = start[static_cast<size_t>(m)]; k < start[static_cast<size_t>(m) + 1]; ++k) {
+      const uint32_t j = naming[k];
+      if (dead[j]) continue;
+      dead[j] = true;
+      const int c = owner(j);
+      if (--alive[static_cast<size_t>(c)] == 0 && !hopeless[static_cast<size_t>(c)]) {
+        hopeless[static_cast<size_t>(c)] = 1;
+        queue.push_back(c);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> hopelessconcepts(const SearchTables &t, int max_sweeps) {
+  std::vector<uint8_t> hopeless(static_cast<size_t>(NCONCEPTS) + 1, 0);
+  for (int c = 0; c < NCONCEPTS; ++c) hopeless[static_cast<size_t>(c)] = t.concepts[c].nder <= 0;
+  if (!sweep(t, hopeless, max_sweeps)) propagate(t, hopeless);
+  return hopeless;
+}
+
+std::shared_ptr<const SearchTables> buildsearchtables(const ComponentData &cd) {
+  std::shared_ptr<SearchTables> t = pack(cd, false);
+  t->hopeless = hopelessconcepts(*t);
+  return t;
+}
+
+void preparesearch(ComponentData *cd) {
+  try {
+    std::shared_ptr<SearchTables> t = pack(*cd, true);
+    my_free(cd);
+    t->hopeless = hopelessconcepts(*t);
+    cd->search = std::move(t);
+  } catch (const std::bad_alloc &) {
+    out_of_memory();
+  }
+}

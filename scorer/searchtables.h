@@ -1,0 +1,64 @@
+// The derivation tables in the layout the search reads, built once after loading and shared
+// read-only by every worker.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tables.h"
+
+struct SearchTables {
+  // One derivation in 16 bytes: its complexity and its two components. A derivation without
+  // components names the always-present concept kAlways twice and one with one component names
+  // it twice, so the search adds and removes m1 and m2 without looking at a count. m2 of a
+  // derivation from the reciprocal carries kFromRecip on top of its component.
+  //
+  // A concept's derivations are stored cheapest first (by complexity, then by derivation
+  // index), so the first ready one met is the one the search's shortcut takes. `at` of the
+  // concept's i-th record is where its derivation number i is stored: the order in which the
+  // search explores them all.
+  struct Derivation {
+    int32_t cx;
+    int32_t m1;
+    int32_t m2;
+    uint32_t at;
+  };
+  // The derivations of a concept: derivations[first] .. derivations[first + nder - 1].
+  struct Concept {
+    uint32_t first;
+    int32_t nder;
+  };
+
+  static constexpr int32_t kAlways = NCONCEPTS;  // one past the concept indices
+  static constexpr int32_t kFromRecip = INT32_MIN;
+  static constexpr int32_t kIndexMask = INT32_MAX;
+
+  std::unique_ptr<Concept[]> concepts;  // NCONCEPTS entries
+  std::unique_ptr<Derivation[]> derivations;
+  size_t nderivations = 0;
+  // 1 for a concept that no complete derivation can contain (see hopelessconcepts); NCONCEPTS
+  // + 1 entries, kAlways's 0.
+  std::vector<uint8_t> hopeless;
+};
+
+// Builds the search tables of cd, which stays as it is.
+std::shared_ptr<const SearchTables> buildsearchtables(const ComponentData &cd);
+
+// Builds cd->search and releases the per-derivation arrays of cd (my_free), which the search
+// no longer reads; the pages of the arrays are given back while they are packed, so the peak
+// stays near that of the loaded tables. A table too large for the layout, or a failed
+// allocation, writes "ERROR: malloc failed" and ends the process with status 1, as loading does.
+void preparesearch(ComponentData *cd);
+
+// The concepts that no complete derivation of any partition can contain. At a complete
+// derivation every concept of the derivation set has a chosen derivation whose components are
+// all in the set, so the set lies within the largest set S in which every concept has a
+// derivation with all its components in S (reciprocal rules left out, which only shrinks what
+// the search may choose). The complement of S is found by taking out concepts without
+// derivations, then every concept whose derivations all name a concept taken out. Concepts
+// that are derivable only through a cycle (a derived from b, b from a) stay in S: the search
+// completes such a set. Up to max_sweeps sweeps over the tables are tried before a pass in
+// time linear in the derivations in all cases.
+std::vector<uint8_t> hopelessconcepts(const SearchTables &t, int max_sweeps = 16);
