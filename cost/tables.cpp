@@ -330,6 +330,7 @@ bool load_parallel(CostData *data, int threads, size_t chunk) {
     engine.add(std::move(j));
   }
   engine.run(threads, std::max<size_t>(4, static_cast<size_t>(threads)));
+  if (tableload::out_of_memory_first(reports)) return false;
   tableload::print_or_exit(reports);
   return true;
 }
@@ -349,7 +350,14 @@ void readcompex(FILE *fp, CostData *data, const std::string &file) {
 
 int32_t loadcosttables(CostData *data, int threads, size_t chunk) {
   try {
-    if (threads <= 1 || !load_parallel(data, threads, chunk)) load_sequential(data);
+    // Side by side where the files allow it; when that runs out of memory, on one thread,
+    // which needs less (its messages are the defined ones either way).
+    if (threads > 1 && load_parallel(data, threads, chunk)) return data->nhalf;
+  } catch (const std::bad_alloc &) {
+  }
+  try {
+    *data = CostData();
+    load_sequential(data);
   } catch (const std::bad_alloc &) {
     std::fputs("ERROR: malloc failed", stderr);
     std::exit(1);

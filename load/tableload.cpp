@@ -106,6 +106,13 @@ void print_or_exit(const std::vector<Report> &reports) {
   }
 }
 
+bool out_of_memory_first(const std::vector<Report> &reports) {
+  for (const Report &r : reports) {
+    if (r.failed()) return r.oom();
+  }
+  return false;
+}
+
 ChunkedFile::ChunkedFile(int fd, uint64_t size, Cut cut, size_t chunk)
     : fd_(fd),
       size_(size),

@@ -82,6 +82,10 @@ class Report {
 // exits with status 1.
 void print_or_exit(const std::vector<Report> &reports);
 
+// Whether the first report that failed ran out of memory (the one-thread reading, which needs
+// less, may still succeed).
+bool out_of_memory_first(const std::vector<Report> &reports);
+
 // A table file opened for reading side by side: fp is null when it cannot be opened; only a
 // regular file (of the given size) can be read in chunks.
 struct OpenedFile {

@@ -914,6 +914,7 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
     engine.add(unopened(kRecip, rep(kRecip), recip.in.message));
   }
   engine.run(threads, window);
+  if (tableload::out_of_memory_first(reports)) return false;
   tableload::print_or_exit(reports);
   return true;
 }
@@ -926,15 +927,26 @@ int *my_malloc(int n) {
   return p;
 }
 
-void loadtables(ComponentData *cd, int threads, size_t chunk) {
+// The tables as before any reading.
+static void clear_tables(ComponentData *cd) {
   std::memset(cd->enumind, 0, sizeof cd->enumind);
   cd->nenumind = 0;
   std::memset(cd->nder, 0, sizeof cd->nder);
   std::memset(cd->recipmark, 0, sizeof cd->recipmark);
   std::memset(cd->recip, 0, sizeof cd->recip);
   my_free(cd);
+}
+
+void loadtables(ComponentData *cd, int threads, size_t chunk) {
+  clear_tables(cd);
   try {
+    // Side by side where the files allow it; when that runs out of memory, on one thread,
+    // which needs less (its messages are the defined ones either way).
     if (threads > 1 && load_parallel(cd, threads, chunk)) return;
+  } catch (const std::bad_alloc &) {
+  }
+  clear_tables(cd);
+  try {
     load_sequential(cd);
   } catch (const std::bad_alloc &) {
     std::fputs("ERROR: malloc failed", stderr);
