@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -10,6 +12,7 @@ void parameters_getps(int *argc, char ***argv) {
   }
   ps.nhalf = 0;
 
+  optVersion(PARTSCORE_VERSION);
   optrega(ps.outfile, OPT_CSTRING, 0, "outfile", "output file");
   optrega(ps.partfile, OPT_CSTRING, 0, "partfile", "partitions");
   optrega(ps.compexfile, OPT_CSTRING, 0, "compexfile", "compexfile");
@@ -18,4 +21,10 @@ void parameters_getps(int *argc, char ***argv) {
 
   opt(argc, argv);
   opt_free();
+  // A word the scan could not place ended it: every option after it would be lost.
+  if (*argc > 1) {
+    std::fprintf(stderr, "scorecost: unexpected argument '%s'; options after it are not read\n",
+                 (*argv)[1]);
+    std::exit(1);
+  }
 }

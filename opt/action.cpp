@@ -72,8 +72,7 @@ void parse_array(OptArray &a, const char *text) {
     const std::string piece = work.substr(pos, end - pos);
     const int size = optsizeof(a.type);
     const int n = ++*a.count;
-    char *block = static_cast<char *>(realloc(*base, static_cast<size_t>(n) * size));
-    if (!block) opt_fatalf("opt_action: cannot allocate an array of %d elements", n);
+    char *block = static_cast<char *>(opt_realloc(*base, static_cast<size_t>(n) * size));
     *base = block;
     char *element = block + static_cast<size_t>(n - 1) * size;
     std::memset(element, 0, size);
@@ -93,7 +92,7 @@ void take_string(Option &o, ArgWalker *ag) {
   // The library's own texts are released when replaced: every text stored after the first
   // setting, and the rendering an array option's cell holds from its registration.
   if (o.invoked > 0 || o.array) free(*var);
-  *var = strdup(text);
+  *var = opt_strdup(text);
   if (o.array) parse_array(*o.array, text);
 }
 

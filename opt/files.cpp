@@ -1,9 +1,11 @@
 // Options files: writing, backup and reading.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "opt_internal.h"
 
@@ -35,6 +37,86 @@ bool value_attached(OptType type) {
     default:
       return false;
   }
+}
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The longest option text an entry gets, so that its line stays well inside the line limit.
+constexpr size_t kMaxEntryText = OPT_MAXLINE - 160;
+
+// The option words of an entry: prefix ("-c" or "--name=") and the value, written so that
+// reading the line back gives the option its current value.
+std::string entry_words(const Option &o, const std::string &prefix) {
+  const bool short_form = prefix.size() == 2;
+  const std::string label = short_form ? prefix : prefix.substr(0, prefix.size() - 1);
+  if (o.type == OPT_INTLEVEL && o.value) {
+    int32_t level;
+    memcpy(&level, o.value, sizeof level);
+    if (level > 9) {
+      // A level takes one digit; every further bare setting adds one: "-v9vvv" and
+      // "--name=9 --name --name --name" both read back as 12.
+      const std::string more = short_form ? std::string(1, o.name) : " --" + *o.longname;
+      const size_t fit = (kMaxEntryText - prefix.size() - 1) / more.size();
+      size_t extra = static_cast<size_t>(level) - 9;
+      if (extra > fit) {
+        opt_warningf("OPT_INTLEVEL v=%d of %s is too high for an options file: written as %d",
+                     level, label.c_str(), static_cast<int>(9 + fit));
+        extra = fit;
+      }
+      std::string words = prefix + "9";
+      for (size_t k = 0; k < extra; ++k) words += more;
+      return words;
+    }
+  }
+  const std::string value = opt_getstrval(o.value, o.type);
+  if ((o.type == OPT_CHAR || o.type == OPT_UCHAR) && !value.empty()) {
+    const char c = value[0];
+    // No word of a line can hold a newline or a double quote: such a character is not written,
+    // and the option reads back as the zero character.
+    if (c == '\n' || c == '"') {
+      opt_warningf("Character %d of %s cannot be written to an options file: written as none",
+                   static_cast<unsigned char>(c), label.c_str());
+      return prefix;
+    }
+    // White space is kept inside a quoted word.
+    if (is_space(c)) return "\"" + prefix + value + "\"";
+  }
+  if (o.type == OPT_STRING || o.type == OPT_CSTRING) {
+    // The text stands between double quotes, without escapes: a newline would end the line
+    // (and an empty line the file), a double quote would end the text early and let the rest
+    // be read as options. Such a text, or one too long for a line, is not written.
+    const std::string_view text = std::string_view(value).substr(1, value.size() - 2);
+    const char *why = text.find_first_of("\n\"") != std::string_view::npos
+                          ? "holds a newline or a double quote"
+                      : prefix.size() + 1 + value.size() > kMaxEntryText ? "is too long"
+                                                                         : nullptr;
+    if (why) {
+      opt_warningf("Text of %s %s, which an options file cannot hold: written as \"\"",
+                   label.c_str(), why);
+      return short_form ? prefix + " \"\"" : prefix + "\"\"";
+    }
+  }
+  return short_form && !value_attached(o.type) ? prefix + " " + value : prefix + value;
+}
+
+// Whether the rest of the stream holds option text: a line with something other than white
+// space before its first ';' (a line that begins with a zero byte is skipped by the reader).
+bool option_text_follows(FILE *fp) {
+  bool line_start = true;  // nothing but white space so far on this line
+  for (int c; (c = getc(fp)) != EOF;) {
+    if (c == '\n') {
+      line_start = true;
+    } else if (line_start && !is_space(static_cast<char>(c))) {
+      if (c != ';' && c != '\0') return true;
+      // A comment or a skipped line: pass over the rest of it.
+      while ((c = getc(fp)) != EOF && c != '\n') {
+      }
+      if (c == EOF) break;
+    }
+  }
+  return false;
 }
 
 // Writes the description of an option line: on the same line when it is shorter than
@@ -74,8 +156,9 @@ void opt_tofile(FILE *fp) {
   for (int i = 0; i < opt_nreg(); ++i) {
     const Option &o = optlist[i];
     if (!o.name || o.type == OPT_NUL || o.mode == OPT_POSITIONAL) continue;
-    const std::string value = opt_getstrval(o.value, o.type);
-    fprintf(fp, value_attached(o.type) ? "-%c%-33s  " : "-%c %-33s ", o.name, value.c_str());
+    // "-%c%-33s  " (value attached) and "-%c %-33s " as one padded text.
+    const bool attached = value_attached(o.type);
+    fprintf(fp, attached ? "%-35s  " : "%-36s ", entry_words(o, {'-', o.name}).c_str());
     const bool same_line = write_description(fp, o.descript, 38);
     if (o.longname && !o.longname->empty())
       fprintf(fp, same_line ? "%-37s%c -%c == --%s\n" : "%-20s%c -%c == --%s\n", "", ';', o.name,
@@ -85,12 +168,17 @@ void opt_tofile(FILE *fp) {
   for (int i = 0; i < opt_nreg(); ++i) {
     const Option &o = optlist[i];
     if (o.name || !o.longname || o.type == OPT_NUL || o.mode == OPT_POSITIONAL || o.hook) continue;
-    const std::string value = opt_getstrval(o.value, o.type);
+    // "--%s=%-*s" with a field of 34 less the length of the long name, at least 1.
+    std::string prefix = "--";
+    prefix += *o.longname;
+    prefix += '=';
+    const std::string words = entry_words(o, prefix);
     const int field = std::max(1, 34 - static_cast<int>(o.longname->size()));
-    fprintf(fp, "--%s=%-*s", o.longname->c_str(), field, value.c_str());
+    const int width = static_cast<int>(prefix.size()) + field;
+    fprintf(fp, "%-*s", width, words.c_str());
     // A value that fills its field would run into the comment and take it as part of the
     // value; a space keeps the comment a word of its own.
-    if (static_cast<int>(value.size()) >= field) fputc(' ', fp);
+    if (static_cast<int>(words.size()) >= width) fputc(' ', fp);
     write_description(fp, o.descript, 36);
   }
 }
@@ -138,21 +226,37 @@ int opt_fromfname(const char *fname) {
     return 1;
   }
 
-  const int saved_flag = opt_fileflag;
-  opt_fileflag = 1;
-  ++file_depth;
+  // The flag and the depth are restored however the reading ends.
+  struct Reading {
+    int saved_flag = opt_fileflag;
+    Reading() {
+      opt_fileflag = 1;
+      ++file_depth;
+    }
+    ~Reading() {
+      if (--file_depth == 0) file_unwinding = false;
+      opt_fileflag = saved_flag;
+    }
+  } reading;
   std::string line;
+  long lineno = 1;  // the physical line being read
   while (!file_unwinding) {
-    bool eof = false;
-    opt_read_line(fp.get(), line, &eof);
-    if (line.empty()) break;
+    bool eof = false, newline = false;
+    opt_read_line(fp.get(), line, &eof, &newline);
+    if (line.empty()) {
+      // An empty line ends the reading; say so when option lines follow it, which are lost.
+      if (!eof && option_text_follows(fp.get()))
+        opt_warningf(
+            "Options file [%s] line %ld: reading stops at an empty line; the option "
+            "lines after it are not read",
+            name.c_str(), lineno);
+      break;
+    }
+    if (newline) ++lineno;
     if (line[0] == '\0') continue;
     OptWords words;
     line2argv(&words.argc, &words.argv, line.c_str());
     if (ArgWalker *rest = opt_process(words.argc, words.argv)) ag_free(rest);
   }
-  --file_depth;
-  if (file_depth == 0) file_unwinding = false;
-  opt_fileflag = saved_flag;
   return 1;
 }

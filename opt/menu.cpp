@@ -13,6 +13,11 @@ namespace {
 // Registry entries covered by one page; lasts for the rest of the process.
 int maxoptsinmenu = 20;
 
+// Deepest nesting of menus started from inside each other ("--menu" typed at the menu); each
+// level holds a few frames of the stack, so the nesting is bounded as options files are.
+constexpr int kMaxMenuDepth = 16;
+int menu_depth = 0;
+
 // Reads one menu line after writing the prompt; false at the end of standard input.
 bool menu_getline(const char *prompt, std::string &line) {
   if (prompt) fputs(prompt, stdout);
@@ -92,10 +97,7 @@ char *opt_mstring(int i) {
   row.append(static_cast<size_t>(width < 0 ? -width : width), ' ');
   row += desc;
 
-  char *result = static_cast<char *>(malloc(row.size() + 1));
-  if (!result) opt_fatal("unable to allocate memory for menu text strings");
-  memcpy(result, row.c_str(), row.size() + 1);
-  return result;
+  return opt_strdup(row.c_str());
 }
 
 void write_the_menu(int first, int end) {
@@ -121,6 +123,14 @@ int opt_menu_getline(const char *prompt, char *buf) {
 }
 
 int opt_menu(void) {
+  if (menu_depth >= kMaxMenuDepth) {
+    opt_warningf("Menus nested more than %d deep: no further menu is started", kMaxMenuDepth);
+    return 0;
+  }
+  struct Depth {
+    Depth() { ++menu_depth; }
+    ~Depth() { --menu_depth; }
+  } depth;
   opt_menuflag = 1;
   int first = 0;
   int end = std::min(opt_nreg(), maxoptsinmenu);

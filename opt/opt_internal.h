@@ -54,7 +54,7 @@ inline int opt_nreg() {
   return static_cast<int>(optlist.size());
 }
 
-extern char *opt_program_name;  // not owned
+extern std::optional<std::string> opt_program_name;  // the library's copy
 extern std::optional<std::string> opt_titlestring;
 extern std::optional<std::string> opt_usagestring;
 extern std::optional<std::string> opt_pkg_version;
@@ -76,15 +76,25 @@ extern const char *const OPT_LIBRARY_VERSION;  // "3.19"
 
 // Program name as printed ("" when none is set).
 inline const char *opt_progname_text() {
-  return opt_program_name ? opt_program_name : "";
+  return opt_program_name ? opt_program_name->c_str() : "";
 }
 
 // Writes a warning built with a printf format ("OPT Warning: ", the message, a newline).
 void opt_warningf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Writes a fatal error built with a printf format and exits with the exit number.
 [[noreturn]] void opt_fatalf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-// Ends the process with the library's exit number, through exit().
+// Ends the process with the library's exit number, through exit(). Every exit of the library
+// except that after a failed allocation goes through it; it has a file of its own (exit.cpp), so
+// that a test or fuzz program can intercept it at link time (ld --wrap).
 [[noreturn]] void opt_exit();
+
+// Ends the process after a failed allocation: "ERROR: malloc failed" (no line end) on standard
+// error, status 1. The raw allocations of the library go through the three functions below, which
+// never return nullptr.
+[[noreturn]] void opt_alloc_failed();
+void *opt_malloc(size_t size);
+void *opt_realloc(void *block, size_t size);
+char *opt_strdup(const char *text);
 
 // printf into a new string of any length.
 std::string opt_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -105,8 +115,8 @@ struct OptWords {
 // Reads one line (the newline is not kept) into out. After OPT_MAXLINE characters the line is
 // cut with the warning "Options line too long" and the rest stays in the stream. Returns the
 // number of characters stored; *eof is set when the end of the stream was met before any
-// character or newline was read.
-int opt_read_line(FILE *fp, std::string &out, bool *eof);
+// character or newline was read, *newline when the line ended with its newline.
+int opt_read_line(FILE *fp, std::string &out, bool *eof, bool *newline = nullptr);
 
 // ---- Directives and special long names, called by the scanner. ----
 // c is the directive character just read ('@', '%', '?', '$', '!', '.', '='). Returns true when

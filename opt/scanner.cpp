@@ -2,15 +2,27 @@
 // one argument vector.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "opt_core.h"
 
 namespace {
 
-// The vectors that opt handed back to the program when a scan stopped early. The library never
-// releases them: each one keeps, after its terminating entry, the address of the one before.
+// The vectors that opt handed back to the program. The library never releases them: each one
+// keeps, after its terminating entry, the address of the one before.
 char **handed_back = nullptr;
+
+// A new vector of the program name and the given words, terminated by an absent entry.
+char **hand_back(char *argv0, char **words, int n) {
+  char **kept = static_cast<char **>(opt_malloc(sizeof(char *) * (static_cast<size_t>(n) + 3)));
+  kept[0] = argv0;
+  for (int i = 0; i < n; ++i) kept[i + 1] = words[i];
+  kept[n + 1] = nullptr;
+  kept[n + 2] = reinterpret_cast<char *>(handed_back);
+  handed_back = kept;
+  return kept;
+}
 
 // The first option that a bare word fills: not yet invoked, and not named-only.
 int next_positional() {
@@ -35,7 +47,7 @@ void short_group(ArgWalker *ag) {
 // Sets the program name and the stored options-file name, and scans the default string and
 // the environment value.
 void early_sources(int argc, char **argv, bool with_default_file) {
-  if ((!opt_program_name || !*opt_program_name) && argc > 0 && argv && argv[0])
+  if ((!opt_program_name || opt_program_name->empty()) && argc > 0 && argv && argv[0])
     opt_program_name = short_progname(argv[0]);
   opt_filename = std::string(opt_progname_text()) + ".opt";
   if (opt_defstring && !opt_defstring->empty()) {
@@ -59,7 +71,9 @@ void early_sources(int argc, char **argv, bool with_default_file) {
 
 ArgWalker *opt_process(int argc, char **argv) {
   if (argc <= 0) return nullptr;
-  ArgWalker *ag = ag_new(argc, argv);
+  // Held until the scan hands it to the caller; released at the end of the vector.
+  std::unique_ptr<ArgWalker, void (*)(ArgWalker *)> walker(ag_new(argc, argv), ag_free);
+  ArgWalker *ag = walker.get();
   while (!ag_end(ag)) {
     if (ag_eow(ag)) ag_w_advance(ag);
     const char c = ag_c_advance(ag);
@@ -77,7 +91,7 @@ ArgWalker *opt_process(int argc, char **argv) {
           if (ag_eow(ag)) {
             // "--": the end of the options; the words after it go back to the caller.
             ag_w_advance(ag);
-            return ag;
+            return walker.release();
           }
           if (!opt_special_longname(ag)) opt_parse_longdelim(ag);
         } else {
@@ -103,11 +117,10 @@ ArgWalker *opt_process(int argc, char **argv) {
     if (bare) {
       ag_backspace(ag);
       const int i = next_positional();
-      if (i < 0) return ag;
+      if (i < 0) return walker.release();
       opt_action(i, ag);
     }
   }
-  ag_free(ag);
   return nullptr;
 }
 
@@ -156,16 +169,13 @@ void opt(int *argc, char ***argv) {
   if (*argc <= 0) return;
   if (ArgWalker *rest = opt_process(*argc - 1, *argv + 1)) {
     const int left = rest->iw < rest->nwords ? rest->nwords - rest->iw : 0;
-    char **kept = static_cast<char **>(malloc(sizeof(char *) * (left + 3)));
-    kept[0] = (*argv)[0];
-    for (int i = 0; i < left; ++i) kept[i + 1] = rest->words[rest->iw + i];
-    kept[left + 1] = nullptr;
-    kept[left + 2] = reinterpret_cast<char *>(handed_back);
-    handed_back = kept;
+    *argv = hand_back((*argv)[0], rest->words + rest->iw, left);
     *argc = left + 1;
-    *argv = kept;
     ag_free(rest);
-  } else {
+  } else if (*argc > 1) {
+    // Every argument was consumed: the program gets its name alone, followed by an absent
+    // entry, as when words remain. (A vector of the name alone is left as it was given.)
+    *argv = hand_back((*argv)[0], nullptr, 0);
     *argc = 1;
   }
   opt_filename.reset();

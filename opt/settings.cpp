@@ -23,7 +23,7 @@ struct CellTexts {
 } cell_texts;
 }  // namespace
 
-char *opt_program_name = nullptr;
+std::optional<std::string> opt_program_name;
 std::optional<std::string> opt_titlestring;
 std::optional<std::string> opt_usagestring;
 std::optional<std::string> opt_pkg_version;
@@ -75,7 +75,12 @@ void optVersion(const char *text) {
   if (text && *text) opt_pkg_version = text;
 }
 void optProgName(char *text) {
-  opt_program_name = short_progname(text);
+  // The name is cut out of the text as short_progname does (in place), then copied: the caller
+  // may release its text.
+  if (text)
+    opt_program_name = short_progname(text);
+  else
+    opt_program_name.reset();
 }
 void optRun(OptRunFcn fcn) {
   opt_run_fcn = fcn;
@@ -161,8 +166,26 @@ std::string opt_format(const char *fmt, ...) {
   return out;
 }
 
-void opt_exit() {
-  exit(opt_exit_number);
+void opt_alloc_failed() {
+  fputs("ERROR: malloc failed", stderr);
+  exit(1);
+}
+
+void *opt_malloc(size_t size) {
+  void *block = malloc(size ? size : 1);
+  if (!block) opt_alloc_failed();
+  return block;
+}
+
+void *opt_realloc(void *block, size_t size) {
+  void *grown = realloc(block, size ? size : 1);
+  if (!grown) opt_alloc_failed();
+  return grown;
+}
+
+char *opt_strdup(const char *text) {
+  const size_t n = strlen(text) + 1;
+  return static_cast<char *>(memcpy(opt_malloc(n), text, n));
 }
 
 // ---- Program-supplied functions. ----

@@ -163,10 +163,7 @@ char *opt_justify(const char *text, int width, int indent, int initial, const ch
       p += w;
     }
   }
-  char *result = static_cast<char *>(malloc(out.size() + 1));
-  if (!result) opt_fatal("unable to allocate memory for string processing");
-  memcpy(result, out.c_str(), out.size() + 1);
-  return result;
+  return opt_strdup(out.c_str());
 }
 
 void opt_get_help(char c) {

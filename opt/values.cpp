@@ -103,7 +103,7 @@ void parse_char(void *var, const char *text) {
   store<char>(var, text[0]);
 }
 void parse_string(void *var, const char *text) {
-  store<char *>(var, strdup(text));
+  store<char *>(var, opt_strdup(text));
 }
 void parse_cstring(void *var, const char *text) {
   // Cut to the buffer's guaranteed size, zero-filled; a longer text is reported, since a
@@ -321,12 +321,12 @@ char *optarray_getstrval(int n, void *base, int type, char delim) {
     out += opt_getstrval(const_cast<char *>(block) + static_cast<size_t>(i) * size, type);
     if (i < n - 1) out += delim;
   }
-  return strdup(out.c_str());
+  return opt_strdup(out.c_str());
 }
 
 char *opt_setstring(char **place, const char *text) {
   if (!place) return nullptr;
   free(*place);
-  *place = text ? strdup(text) : nullptr;
+  *place = text ? opt_strdup(text) : nullptr;
   return *place;
 }

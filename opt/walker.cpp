@@ -42,8 +42,9 @@ ArgWalker *ag_new(int argc, char **argv) {
 ArgWalker *ag_copy(ArgWalker *ag) {
   ArgWalker *copy = new ArgWalker;
   copy->nwords = ag->nwords;
-  copy->words = static_cast<char **>(malloc(sizeof(char *) * (ag->nwords > 0 ? ag->nwords : 1)));
-  for (int i = 0; i < ag->nwords; ++i) copy->words[i] = strdup(ag->words[i]);
+  copy->words = static_cast<char **>(
+      opt_malloc(sizeof(char *) * static_cast<size_t>(ag->nwords > 0 ? ag->nwords : 1)));
+  for (int i = 0; i < ag->nwords; ++i) copy->words[i] = opt_strdup(ag->words[i]);
   return copy;
 }
 
@@ -51,7 +52,7 @@ ArgWalker *ag_prepend_argv0(ArgWalker *ag, char *argv0) {
   const int rest = ag->iw < ag->nwords ? ag->nwords - ag->iw : 0;
   ArgWalker *out = new ArgWalker;
   out->nwords = rest + 1;
-  out->words = static_cast<char **>(malloc(sizeof(char *) * (rest + 2)));
+  out->words = static_cast<char **>(opt_malloc(sizeof(char *) * (static_cast<size_t>(rest) + 2)));
   out->words[0] = argv0;
   for (int i = 0; i < rest; ++i) out->words[i + 1] = ag->words[ag->iw + i];
   out->words[rest + 1] = nullptr;
@@ -211,7 +212,7 @@ int l2a(char *buf, char **argv) {
     if (!*rest) break;
   }
   if (argv)
-    for (int i = 0; i < n; ++i) argv[i] = strdup(argv[i]);
+    for (int i = 0; i < n; ++i) argv[i] = opt_strdup(argv[i]);
   return n;
 }
 
@@ -226,7 +227,7 @@ int line2argv(int *argc, char ***argv, const char *line) {
   std::string copy(line, len);
   copy.push_back('\0');
   const int n = l2a(copy.data(), nullptr);
-  char **words = static_cast<char **>(malloc(sizeof(char *) * (n + 1)));
+  char **words = static_cast<char **>(opt_malloc(sizeof(char *) * (static_cast<size_t>(n) + 1)));
   l2a(copy.data(), words);
   words[n] = nullptr;
   *argc = n;
@@ -236,20 +237,25 @@ int line2argv(int *argc, char ***argv, const char *line) {
 
 // ---- Line reading. ----
 
-int opt_read_line(FILE *fp, std::string &out, bool *eof) {
+int opt_read_line(FILE *fp, std::string &out, bool *eof, bool *newline) {
   out.clear();
   bool at_eof = false;
+  bool ended = false;
   while (static_cast<int>(out.size()) < OPT_MAXLINE) {
     const int c = getc(fp);
     if (c == EOF) {
       at_eof = out.empty();
       break;
     }
-    if (c == '\n') break;
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
     out.push_back(static_cast<char>(c));
   }
   if (static_cast<int>(out.size()) >= OPT_MAXLINE) opt_warningf("Options line too long");
   if (eof) *eof = at_eof;
+  if (newline) *newline = ended;
   return static_cast<int>(out.size());
 }
 

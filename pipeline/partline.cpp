@@ -43,12 +43,14 @@ int64_t token_value(std::string_view token) {
   uint64_t v = 0;
   constexpr uint64_t limit = uint64_t{std::numeric_limits<int64_t>::max()};
   for (; i < n && token[i] >= '0' && token[i] <= '9'; ++i) {
-    v = v * 10 + static_cast<uint64_t>(token[i] - '0');
-    if (v > limit) {
+    const uint64_t d = static_cast<uint64_t>(token[i] - '0');
+    // Tested before the step: v * 10 itself can pass 2^64 and wrap to a small value.
+    if (v > (limit - d) / 10) {
       v = limit;
       while (i < n && token[i] >= '0' && token[i] <= '9') ++i;
       break;
     }
+    v = v * 10 + d;
   }
   int64_t s = static_cast<int64_t>(v);
   return negative ? -s : s;

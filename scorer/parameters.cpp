@@ -1,5 +1,7 @@
 #include "parameters.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "opt.h"
@@ -14,6 +16,7 @@ void parameters_getps(int *argc, char ***argv) {
                    ps.depfile, ps.cxfile,   ps.cxcfile,     ps.rmatfile};
   for (char *t : texts) std::memset(t, 0, MAXLINE);
 
+  optVersion(PARTSCORE_VERSION);
   optrega(&ps.nsearch, OPT_INT, 0, "nsearch", "search size");
   optrega(&ps.subscore, OPT_INT, 0, "subscore", "score subset only?");
   optrega(&ps.nsofar, OPT_INT, 0, "nsofar", "nsofar");
@@ -30,4 +33,11 @@ void parameters_getps(int *argc, char ***argv) {
 
   opt(argc, argv);
   opt_free();
+  // A word the scan could not place ended it: every option after it would be lost.
+  if (*argc > 1) {
+    std::fprintf(stderr,
+                 "scorecomplexity: unexpected argument '%s'; options after it are not read\n",
+                 (*argv)[1]);
+    std::exit(1);
+  }
 }

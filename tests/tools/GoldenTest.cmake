@@ -10,8 +10,10 @@
 #
 # Runs the program as a process in its own working directory and compares standard output
 # (<name>.stdout), standard error (<name>.stderr), the exit status and every listed output file
-# byte for byte with the golden files. On a mismatch the actual text is written beside the build
-# copy as <file>.new; with UPDATE_GOLDEN=1 in the environment the golden files are rewritten.
+# byte for byte with the golden files. A stream without a golden file must be empty; every
+# listed output file needs one. On a mismatch the actual text is written into the case's work
+# folder as <file>.new; with UPDATE_GOLDEN=1 in the environment the golden files are rewritten
+# (a stream's only when it is not empty).
 set(_PARTSCORE_GOLDEN_RUNNER ${CMAKE_CURRENT_LIST_DIR}/golden_runner.cmake)
 
 function(partscore_golden_test name)

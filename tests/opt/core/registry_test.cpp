@@ -345,14 +345,25 @@ TEST_F(OptCore, TextSettingsAreCopies) {
 TEST_F(OptCore, TitleFallsBackToProgramName) {
   char path[] = "dir/sub/prog.exe";
   optProgName(path);
-  EXPECT_STREQ(opt_program_name, "prog");
-  EXPECT_EQ(opt_program_name, path + 8);
-  EXPECT_STREQ(path, "dir/sub/prog");
+  EXPECT_EQ(opt_program_name, "prog");
+  EXPECT_STREQ(path, "dir/sub/prog");  // the ending is cut in place, then the name copied
   EXPECT_STREQ(optgetTitle(), "prog");
   optTitle("");
   EXPECT_STREQ(optgetTitle(), "prog");
   optTitle("Nice title");
   EXPECT_STREQ(optgetTitle(), "Nice title");
+}
+
+TEST_F(OptCore, ProgNameIsCopied) {
+  char *path = strdup("bin/tool");
+  optProgName(path);
+  // The caller may change and release its text; the library keeps its own copy.
+  memset(path, 'x', strlen(path));
+  free(path);
+  EXPECT_EQ(opt_program_name, "tool");
+  EXPECT_STREQ(optgetTitle(), "tool");
+  optProgName(nullptr);
+  EXPECT_FALSE(opt_program_name);
 }
 
 TEST_F(OptCore, FunctionSetters) {
@@ -421,7 +432,7 @@ TEST_F(OptCore, FreeReleasesEverythingAndMayRepeat) {
   EXPECT_EQ(optlist.capacity(), 0u);
   EXPECT_FALSE(opt_titlestring || opt_pkg_version);
   // What is not an owned text survives.
-  EXPECT_EQ(opt_program_name, path + 4);
+  EXPECT_EQ(opt_program_name, "prog");
   EXPECT_EQ(opt_exit_number, 4);
   EXPECT_EQ(opt_menu_enabled, 0);
   EXPECT_EQ(opt_array_delim, ';');

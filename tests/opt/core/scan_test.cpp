@@ -28,12 +28,13 @@ struct Grammar : OptCore {
   std::vector<std::string> run(std::vector<std::string> words, std::string *err = nullptr) {
     words.insert(words.begin(), "prog");
     Argv args(words);
-    opt_program_name = nullptr;  // it pointed into the words of the previous run
+    opt_program_name.reset();  // taken from the words of the previous run
     int argc = args.argc();
     char **argv = args.argv();
     const std::string e = stderr_of([&] { opt(&argc, &argv); });
     if (err) *err = e;
     std::vector<std::string> back = words_of(argc, argv);
+    EXPECT_EQ(argv[argc], nullptr);  // consumed or not, the vector ends with an absent entry
     EXPECT_EQ(back.at(0), "prog");
     back.erase(back.begin());
     if (words.size() == 1) {
@@ -138,7 +139,7 @@ TEST_F(Grammar, VersionIsSpecialOnlyWithAPackageVersion) {
   // With a package version the special name comes first and ends the program.
   EXPECT_EXIT(
       {
-        opt_program_name = nullptr;  // it pointed into the words of the run above
+        opt_program_name.reset();  // taken from the words of the run above
         optVersion("1.0");
         opt_lineprocess("--version -a");
       },
@@ -489,7 +490,7 @@ TEST_F(OptCore, SourcesInOrder) {
   EXPECT_EQ(count, 3);
   EXPECT_EQ(fromdef, 1);
   EXPECT_EQ(fromenv, 2);
-  EXPECT_STREQ(opt_program_name, "prog");
+  EXPECT_EQ(opt_program_name, "prog");
   EXPECT_EQ(argc, 1);
   free(last);
   unsetenv("OPT_CORE_TEST_ENV");
@@ -507,7 +508,7 @@ TEST_F(OptCore, EmptyEnvironmentValueAndProgramNameSet) {
   char **argv = args.argv();
   opt(&argc, &argv);
   EXPECT_EQ(x, 4);
-  EXPECT_STREQ(opt_program_name, "given");
+  EXPECT_EQ(opt_program_name, "given");
   unsetenv("OPT_CORE_TEST_EMPTY");
 }
 

@@ -13,7 +13,7 @@
 // Resets the registry and every library setting that a test may change.
 inline void reset_library() {
   opt_free();
-  opt_program_name = nullptr;
+  opt_program_name.reset();
   opt_fileflag = 0;
   opt_menuflag = 0;
   opt_menu_enabled = 1;

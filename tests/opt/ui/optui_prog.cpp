@@ -270,6 +270,18 @@ void case_dir() {
   optregsb(var("nsearch", OPT_INT, 3), OPT_INT, "nsearch", "search size");
 }
 
+// Values an options file must write with care: white-space characters, characters no word can
+// hold, levels above 9, in the short and the long-only form.
+void case_edges() {
+  optreg(var("space", OPT_CHAR, 'a'), OPT_CHAR, 'k', "a character");
+  optreg(var("tab", OPT_UCHAR, static_cast<unsigned char>('b')), OPT_UCHAR, 'u', "an unsigned one");
+  optreg(var("quote", OPT_CHAR, 'c'), OPT_CHAR, 'q', "a character");
+  optreg(var("newline", OPT_CHAR, 'd'), OPT_CHAR, 'n', "a character");
+  optreg(var("level", OPT_INTLEVEL, 0), OPT_INTLEVEL, 'v', "verbosity level");
+  optregsb(var("verbosity", OPT_INTLEVEL, 0), OPT_INTLEVEL, "verbosity", "long-only level");
+  optregsb(var("sep", OPT_CHAR, ','), OPT_CHAR, "sep", "long-only character");
+}
+
 int run_result = 0;
 int run_fcn() {
   printf("run function called\n");
@@ -318,7 +330,11 @@ int main(int argc, char **argv) {
   if (const char *e = env("OPTUI_VERSION")) optVersion(e);
   if (const char *e = env("OPTUI_TITLE")) optTitle(e);
   if (const char *e = env("OPTUI_USAGE")) optUsage(e);
-  if (const char *e = env("OPTUI_PROGNAME")) optProgName(strdup(e));
+  if (const char *e = env("OPTUI_PROGNAME")) {
+    char *name = strdup(e);  // the library keeps a copy
+    optProgName(name);
+    free(name);
+  }
   if (const char *e = env("OPTUI_DEFAULTFILE")) optDefaultFile(e);
   if (env("OPTUI_NOMENU")) optDisableMenu();
   if (env("OPTUI_ADDUSAGE")) optAdditionalUsage(additional_usage);
@@ -331,6 +347,8 @@ int main(int argc, char **argv) {
     case_rows();
   else if (which == "dir")
     case_dir();
+  else if (which == "edges")
+    case_edges();
   else if (which.rfind("many", 0) == 0)
     case_many(atoi(which.c_str() + 4));
   else if (which != "empty") {

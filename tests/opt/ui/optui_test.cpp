@@ -20,7 +20,9 @@ struct JustifyCase {
 };
 
 // Test listings name a case by its description, not by its bytes.
-void PrintTo(const JustifyCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const JustifyCase &c, std::ostream *os) {
+  *os << c.what;
+}
 
 const std::string five_letter_words = "abcde fghij klmno pqrst uvwxy zabcd efghi jklmn opqrs tuvwx";
 const std::string fifty(50, 'w');
