@@ -195,7 +195,12 @@ std::string translate(std::string_view message, std::string_view chunkfile, std:
 std::string messages(std::string_view text, std::string_view name, long before, long long &bytes) {
   std::string_view chunkfile;
   bytes = -1;
-  if (text.substr(0, kMarker.size()) == kMarker) {
+  // The marker is the job's first line; what a host's shell start-up writes before it (a login
+  // script's warnings) is not the program's and is left out.
+  size_t at =
+      text.substr(0, kMarker.size()) == kMarker ? 0 : text.find("\n" + std::string(kMarker));
+  if (at != std::string_view::npos) {
+    if (at > 0) text.remove_prefix(at + 1);
     size_t nl = text.find('\n');
     std::string_view marker =
         text.substr(kMarker.size(),

@@ -165,6 +165,12 @@ TEST(Translate, TheMarkerLineNamesTheChunkAndIsDropped) {
                              "in", 9, bytes),
             "partfile in line 10: x\nERROR: malloc failed");
   EXPECT_EQ(bytes, 42);
+  // What a host's shell start-up writes before the marker is not the program's.
+  EXPECT_EQ(chunks::messages("pyenv: cannot rehash: shims/.pyenv-shim exists\n"
+                             "partscore-parallel-chunk 42 /t/p q\npartfile /t/p q line 1: x\n",
+                             "in", 9, bytes),
+            "partfile in line 10: x\n");
+  EXPECT_EQ(bytes, 42);
   EXPECT_EQ(chunks::messages("ssh: connect to host h1: Connection refused\n", "in", 9, bytes),
             "ssh: connect to host h1: Connection refused\n");
   EXPECT_EQ(bytes, -1);
