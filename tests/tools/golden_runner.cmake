@@ -2,7 +2,10 @@
 file(REMOVE_RECURSE ${G_WORK})
 file(MAKE_DIRECTORY ${G_WORK})
 if(G_FIXTURE)
-  file(COPY ${G_FIXTURE}/ DESTINATION ${G_WORK})
+  # Result files that a run left in the fixture folder (tools/run-example writes them beside the
+  # bundled example) are not inputs: no fixture holds a tracked *.out or frontier file.
+  file(COPY ${G_FIXTURE}/ DESTINATION ${G_WORK} PATTERN "*.out" EXCLUDE
+       PATTERN "frontier.png" EXCLUDE PATTERN "frontier.frontier.txt" EXCLUDE)
 endif()
 
 set(input_args)
