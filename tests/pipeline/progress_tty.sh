@@ -26,7 +26,13 @@ run_case() {
     "env $env PARTSCORE_THREADS=2 '$exe' @scorecost.opt --partfile=fifo --outfile=out.txt; echo status=\$?; sleep 60"
   exec 3>fifo
   printf '1 2\n99999 1\n3 4\n' >&3
-  sleep 1.5
+  # Once the three results are in, the line has had its time to be redrawn (4 times a second);
+  # waiting for the results rather than a fixed time keeps the test right on a busy machine.
+  for _ in $(seq 300); do
+    [ -f out.txt ] && [ "$(wc -l <out.txt)" -ge 3 ] && break
+    sleep 0.1
+  done
+  sleep 0.8
   tmux -L "$socket" capture-pane -p -t "$name" >"$name.during"
   printf '5 6\n' >&3
   exec 3>&-
