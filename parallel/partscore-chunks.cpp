@@ -209,7 +209,15 @@ int harvest(const std::string &dir, const char *name, const std::string &joblog,
     const std::string host = job.host == ":" ? "the local host" : "host \"" + job.host + "\"";
     std::string status = job.signal != 0 ? "signal " + std::to_string(job.signal)
                                          : "exit status " + std::to_string(job.exitval);
-    if (job.ok()) status = "a chunk of the wrong size";
+    if (job.ok()) {
+      // The program ran and succeeded, but not on the whole chunk: the launcher on the host lost
+      // (part of) its standard input.
+      const bool known = k >= 1 && static_cast<size_t>(k) <= manifest.size();
+      status = bytes < 0 || !known
+                   ? std::string("exit status 0, but the job did not report its chunk")
+                   : "a chunk of " + std::to_string(bytes) + " bytes instead of " +
+                         std::to_string(manifest[static_cast<size_t>(k) - 1].chunk.length);
+    }
     std::string chunk = k == 0 ? "the run" : "chunk " + std::to_string(k);
     std::fprintf(stderr, "%s: %s%s failed on %s with %s:\n", kProg, chunk.c_str(),
                  where(manifest, k, name).c_str(), host.c_str(), status.c_str());

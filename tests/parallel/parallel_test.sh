@@ -126,6 +126,15 @@ case $case in
     grep -q "couldn't read needprobs" world/bad.err || fail "no message of the chunk"
     grep -q 'partscore-parallel: chunk [0-9]* .*failed on' world/bad.err || fail "no chunk named"
     [ "$(cat world/bad.out)" = old ] || fail "the result file was changed"
+    # A launcher that loses the chunk on its way (the job reads an empty standard input and
+    # succeeds) fails the run too, with the sizes, instead of joining empty results.
+    printf '#!/bin/sh\nexec ssh "$@" </dev/null\n' >lossy-ssh
+    chmod +x lossy-ssh
+    (cd world && "$pp" -S "$dir/lossy-ssh -F $SSH_CONFIG h1" --chunk 2k --partfile mixed.txt \
+      --outfile lossy.out -- "$cost" @scorecost.opt 2>lossy.err) && fail "a lossy run succeeded"
+    grep -q 'failed on host .* with a chunk of 0 bytes instead of [1-9]' world/lossy.err ||
+      { cat world/lossy.err >&2; fail "no message of the lost chunk"; }
+    [ ! -e world/lossy.out ] || fail "a lossy run wrote its result file"
     # Even a file with nothing to score runs the program once.
     (cd world && "$pp" --partfile empty.txt --outfile empty-bad.out -- \
       "$cost" @scorecost.opt --needfile=none.txt 2>empty-bad.err) && fail "a failing run succeeded"

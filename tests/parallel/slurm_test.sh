@@ -104,8 +104,9 @@ sed -n 201,400p partitions.txt >second.txt
 "$cost" @scorecost.opt --partfile=second.txt --outfile=second.single
 bin=$(dirname "$pp"):$(dirname "$cost")
 
-# The sbatch script over the allocation's node, chunks started by srun as job steps.
-PATH=$bin:$PATH PARTSCORE_CHUNK=2k sbatch --wait --quiet -o sbatch.log \
+# The sbatch script over the allocation's node, chunks started by srun as job steps; submitted
+# without SHELL in the environment, as from cron or a CI runner.
+env -u SHELL PATH="$bin:$PATH" PARTSCORE_CHUNK=2k sbatch --wait --quiet -o sbatch.log \
   "$examples/partscore.sbatch" partitions.txt slurm.out scorecost @scorecost.opt ||
   { cat sbatch.log >&2; fail "sbatch failed"; }
 cmp slurm.out single.out || fail "the sbatch result differs from the single run"
