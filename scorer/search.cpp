@@ -299,6 +299,9 @@ class FastSearch {
  private:
   void add_one(int m, int32_t &remaining) {
     if (s_[m].present++ == 0) {
+      // A pending concept is taken from the heap later and its derivations read then: their
+      // first line is fetched now, while the search goes on.
+      __builtin_prefetch(&ders_[info_[m].first]);
       heap_.insert(m, info_[m].nder);
       ++remaining;
     }
