@@ -226,11 +226,8 @@ class CompexJob {
 
 void CompexJob::parse(size_t i) {
   Chunk &c = chunks_[i];
-  tableload::Lease lease(buffers_);
-  std::vector<char> &buf = lease.buffer();
-  uint64_t start;
-  size_t len;
-  if (!file_.read(i, buf, start, len)) {
+  tableload::ChunkBytes bytes(file_, i, buffers_);
+  if (!bytes.ok()) {
     c.unreadable = true;
     return;
   }
@@ -240,7 +237,7 @@ void CompexJob::parse(size_t i) {
   c.pieces.clear();
   // The pieces as partline::LineReader cuts them: the chunk begins a line.
   c.lines = tableload::for_each_piece(
-      buf.data(), len, static_cast<size_t>(partline::kPieceMax),
+      bytes.data(), bytes.size(), static_cast<size_t>(partline::kPieceMax),
       [&](const char *data, size_t n, uint32_t line, bool long_line) {
         Piece p{c.values.size(), line, long_line};
         std::string_view piece(data, n), bad;

@@ -198,6 +198,23 @@ class Lease {
   std::vector<char> buf_;
 };
 
+// Chunk i of a file, read into a buffer leased from a pool for as long as this lives.
+class ChunkBytes {
+ public:
+  ChunkBytes(const ChunkedFile &file, size_t i, Recycler<std::vector<char>> &pool)
+      : lease_(pool), ok_(file.read(i, lease_.buffer(), start_, len_)) {}
+  bool ok() const { return ok_; }  // false when the file cannot be read
+  const char *data() { return lease_.buffer().data(); }
+  size_t size() const { return len_; }
+  uint64_t start() const { return start_; }  // the chunk's offset in the file
+
+ private:
+  Lease lease_;
+  uint64_t start_ = 0;
+  size_t len_ = 0;
+  bool ok_;
+};
+
 // One step of a loading run, in chunks.
 struct Job {
   enum Outcome { kMore, kEnd, kFail };

@@ -465,22 +465,19 @@ class GroupJob {
 
   void parse(size_t i) {
     Chunk &c = chunks_[i];
-    tableload::Lease lease(buffers_);
-    std::vector<char> &buf = lease.buffer();
-    uint64_t start;
-    size_t len;
-    if (!file_.read(i, buf, start, len)) {
+    tableload::ChunkBytes bytes(file_, i, buffers_);
+    if (!bytes.ok()) {
       c.unreadable = true;
       return;
     }
     // A number takes at least two characters but the last, so this many always leave room:
     // take stops short of it only at the end of the chunk.
-    const size_t room = len / 2 + 2;
+    const size_t room = bytes.size() / 2 + 2;
     c.numbers = spare_.get();
     if (c.numbers.size < room) c.numbers = {std::unique_ptr<int[]>(new int[room]), room};
-    NumberScanner in(buf.data(), len);
+    NumberScanner in(bytes.data(), bytes.size());
     c.n = in.take(c.numbers.p.get(), room);
-    c.end = {in.status(), in.stopped(), start + in.stop_offset(), in.stop_text()};
+    c.end = {in.status(), in.stopped(), bytes.start() + in.stop_offset(), in.stop_text()};
     if constexpr (std::is_same_v<Sink, NderSink>) count_derivations(c);
   }
 
@@ -640,15 +637,6 @@ class DepJob {
     cd_->comp2_arena[at] = n >= 2 ? static_cast<int>(t[3]) : 0;
   }
 
-  bool read(size_t i, Chunk &c, std::vector<char> &buf, size_t &len) {
-    uint64_t start;
-    if (!file_.read(i, buf, start, len)) {
-      c.unreadable = true;
-      return false;
-    }
-    return true;
-  }
-
   void parse(size_t i) {
     if (allocated_.load(std::memory_order_acquire)) {
       parse_and_store(i);
@@ -660,13 +648,14 @@ class DepJob {
   void parse_and_store(size_t i) {
     Chunk &c = chunks_[i];
     c.stored = true;
-    tableload::Lease lease(buffers_);
-    std::vector<char> &buf = lease.buffer();
-    size_t len;
-    if (!read(i, c, buf, len)) return;
+    tableload::ChunkBytes bytes(file_, i, buffers_);
+    if (!bytes.ok()) {
+      c.unreadable = true;
+      return;
+    }
     bool token_seen = false;
     c.lines = for_each_piece(
-        buf.data(), len, [&](const char *data, size_t n, uint32_t line, bool long_line) {
+        bytes.data(), bytes.size(), [&](const char *data, size_t n, uint32_t line, bool long_line) {
           if (long_line) c.messages.push_back({Message::kLongLine, line, {}});
           int64_t t[5];
           TokenSpan bad;
@@ -694,14 +683,15 @@ class DepJob {
   }
 
   void parse_pieces(size_t i, Chunk &c) {
-    tableload::Lease lease(buffers_);
-    std::vector<char> &buf = lease.buffer();
-    size_t len;
-    if (!read(i, c, buf, len)) return;
+    tableload::ChunkBytes bytes(file_, i, buffers_);
+    if (!bytes.ok()) {
+      c.unreadable = true;
+      return;
+    }
     c.pieces = spare_.get();
     c.pieces.clear();
-    c.pieces.reserve(len / 8 + 1);
-    c.lines = for_each_piece(buf.data(), len,
+    c.pieces.reserve(bytes.size() / 8 + 1);
+    c.lines = for_each_piece(bytes.data(), bytes.size(),
                              [&](const char *data, size_t n, uint32_t line, bool long_line) {
                                Piece piece{};
                                piece.line = line;
