@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of a fuzz build (cmake --preset fuzz && cmake --build --preset fuzz).
 #
-#   fuzz/run.sh [--build DIR] [--work DIR] [--seconds N] [--jobs J] [target...]
+#   fuzz/run.sh [--build DIR] [--work DIR] [--seconds N] [--runs R] [--jobs J] [target...]
 #
 # Each target (all of them when none is named) runs for N seconds (default 600) with J worker
-# processes (default 1), starting from a copy of its seed corpus in WORK/<target> (WORK is
-# DIR/fuzz/work unless given); the inputs it finds stay there for the next run. A failing input
-# is written to WORK/artifacts/<target>/; keep it in fuzz/regressions/<target>/ once fixed, so
-# that the normal test suite replays it. The last lines of each target's log are printed.
+# processes (default 1); with --runs, each worker also stops after R executions (its final
+# "stat::number_of_executed_units" counts them). A target starts from a copy of its seed
+# corpus in WORK/<target> (WORK is DIR/fuzz/work unless given); the inputs it finds stay there
+# for the next run. A failing input is written to WORK/artifacts/<target>/; keep it in
+# fuzz/regressions/<target>/ once fixed, so that the normal test suite replays it. The last
+# lines of each target's log are printed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build/fuzz
 seconds=600
+runs=
 jobs=1
 workroot=
 targets=()
@@ -20,6 +23,7 @@ while [ $# -gt 0 ]; do
     --build) build=$2; shift 2 ;;
     --work) workroot=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
     *) targets+=("$1"); shift ;;
@@ -42,6 +46,7 @@ for t in "${targets[@]}"; do
   log=$workroot/$t.log
   args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -close_fd_mask=3
         -print_final_stats=1 -artifact_prefix="$art/")
+  [ -z "$runs" ] || args+=(-runs="$runs")
   if [ "$jobs" -gt 1 ]; then
     args+=(-jobs="$jobs" -workers="$jobs")
   fi
