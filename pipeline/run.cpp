@@ -32,6 +32,10 @@ constexpr uint64_t kBatchBytes = uint64_t{64} << 10;
 constexpr size_t kBatchLines = 4096;
 constexpr int64_t kBatchNanos = 2'000'000;
 constexpr size_t kBatchesInFlight = 1024;
+// Lines in flight at the most: cheap lines fill batches of hundreds, and every line holds its
+// record and values until it is written, so they are bounded too (some 25 MB at this count).
+// Costly lines, a few to a batch, reach the bound of batches first.
+constexpr size_t kLinesInFlight = size_t{1} << 16;
 // The estimate before any batch has been scored: the first batches are small.
 constexpr int64_t kFirstLineNanos = 1'000'000;
 // A line that took longer than this is announced to the writer at once; the writer also looks for
@@ -223,12 +227,13 @@ class Engine {
   std::vector<Batch *> free_;     // for the reader to fill
   std::deque<Batch *> ready_;     // filled, for a worker to take
   std::deque<Batch *> inflight_;  // filled and not yet written, in input order
+  size_t lines_inflight_ = 0;     // the lines of the batches in inflight_
   bool stopping_ = false;
 };
 
 Batch *Engine::take_free() {
   std::unique_lock<std::mutex> lk(m_);
-  read_cv_.wait(lk, [this] { return !free_.empty(); });
+  read_cv_.wait(lk, [this] { return !free_.empty() && lines_inflight_ < kLinesInFlight; });
   Batch *b = free_.back();
   free_.pop_back();
   return b;
@@ -238,6 +243,7 @@ void Engine::submit(Batch *b) {
   {
     std::lock_guard<std::mutex> lk(m_);
     inflight_.push_back(b);
+    lines_inflight_ += b->n;
     if (b->n > 0) ready_.push_back(b);
   }
   work_cv_.notify_one();
@@ -363,6 +369,7 @@ Ending Engine::write(Output &output, Progress &progress) {
     {
       std::lock_guard<std::mutex> lk(m_);
       inflight_.pop_front();
+      lines_inflight_ -= b->n;
       b->reset();
       free_.push_back(b);
     }

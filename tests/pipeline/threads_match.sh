@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Threaded runs of both programs against one-thread runs: result file, standard error and exit
 # status byte for byte, on generated worlds with bad lines, concepts named twice, long lines and
-# "A" lines mixed in, through a pipe, with many more threads than lines, and with a result file
-# that fails part-way.
+# "A" lines mixed in, through a pipe, with many more threads than lines, with a result file
+# that fails part-way, and (scorecost) with more lines than may be in flight at once.
 #
 #   threads_match.sh GENWORLD complexity|cost PROGRAM WORKDIR
 #
@@ -102,6 +102,13 @@ for seed in $seeds; do
     fail "$prog$seed-limit: the limit did not cut the result file"
   fi
 done
+
+if [ "$prog" = cost ]; then
+  # Far more cheap lines than may be in flight at once: the reader waits for the writer.
+  w=$PWD/world1
+  (cd "$w" && for _ in $(seq 1500); do cat partitions.txt; done >many.txt)
+  compare "cost-many" sh -c "cd '$w' && exec '$exe' $tables --partfile=many.txt --outfile='$PWD/out.txt'"
+fi
 
 if [ $failures -gt 0 ]; then
   echo "$failures failures" >&2
