@@ -105,9 +105,19 @@ struct EnumSink {
   }
 };
 
+// The derivations claimed in all (the sum of nder) may exceed the triples of cxcfile by this
+// many at any point of its reading: the tables take memory in proportion to the file, not to
+// the indices it names. A file that lists every derivation claims no more than its triples; the
+// margin admits concepts whose derivations are listed from the last down.
+constexpr int64_t kClaimMargin = int64_t{1} << 16;
+
 struct NderSink {
   static constexpr size_t N = 3;
   ComponentData *cd;
+  int64_t triples = 0;  // taken so far
+  int64_t claimed = 0;  // the sum of nder so far
+  // How far the claims after a run of triples may go beyond its triples: see Claims.
+  int64_t headroom(int c) const { return triples + kClaimMargin - claimed + cd->nder[c]; }
   static bool check(const int *t, Bad &bad) {
     if (!valid_concept(t[0])) {
       bad = {0, concept_range(t[0], "concept index")};
@@ -122,6 +132,16 @@ struct NderSink {
   }
   bool take(const int *t, Bad &bad) {
     if (!check(t, bad)) return false;
+    const int64_t claimed_after = claimed - cd->nder[t[0]] + t[1] + 1;
+    ++triples;
+    if (claimed_after > triples + kClaimMargin) {
+      bad = {1, "derivation index " + std::to_string(t[1]) + " claims " +
+                    std::to_string(claimed_after) +
+                    " derivations in all, more than the triples read so far (" +
+                    std::to_string(triples) + ") and " + std::to_string(kClaimMargin) + " more"};
+      return false;
+    }
+    claimed = claimed_after;
     cd->nder[t[0]] = t[1] + 1;
     return true;
   }
@@ -426,6 +446,15 @@ class GroupJob {
     std::unique_ptr<int[]> p;
     size_t size = 0;
   };
+  // Consecutive triples of one concept: its count after them, their number, and the most that
+  // the derivation index of one of them, less its place in the run, goes beyond the count the
+  // concept had (the claim check of every triple of the run at once, see NderSink::headroom).
+  struct Run {
+    int concept_index;
+    int count;
+    int64_t peak;
+    uint32_t triples;
+  };
   struct Chunk {
     Room numbers;
     size_t n = 0;
@@ -435,7 +464,7 @@ class GroupJob {
     // group (so it does when every line holds whole triples): the last count of each run of
     // triples of one concept, up to the first bad triple.
     bool counted = false;
-    std::vector<std::pair<int, int>> counts;
+    std::vector<Run> counts;
     size_t counted_groups = 0;
     bool counted_bad = false;
     Bad bad;
@@ -455,11 +484,13 @@ class GroupJob {
         c.counted_groups = g;
         return;
       }
-      if (!c.counts.empty() && c.counts.back().first == t[0]) {
-        c.counts.back().second = t[1] + 1;
-      } else {
-        c.counts.emplace_back(t[0], t[1] + 1);
+      if (c.counts.empty() || c.counts.back().concept_index != t[0]) {
+        c.counts.push_back({t[0], 0, INT64_MIN, 0});
       }
+      Run &r = c.counts.back();
+      r.count = t[1] + 1;
+      ++r.triples;
+      r.peak = std::max<int64_t>(r.peak, int64_t{t[1]} + 1 - r.triples);
     }
   }
 
@@ -491,15 +522,27 @@ class GroupJob {
     bool good;
     if constexpr (std::is_same_v<Sink, NderSink>) {
       if (c.counted && groups_.aligned()) {
-        for (const auto &[c_index, count] : c.counts) sink_.cd->nder[c_index] = count;
-        if (c.counted_bad) {
+        // The runs at once while no triple of theirs claims too much; from a run where one
+        // does, triple by triple, which finds it.
+        size_t used = 0;
+        bool all_runs = true;
+        for (const Run &r : c.counts) {
+          if (r.peak > sink_.headroom(r.concept_index)) {
+            all_runs = false;
+            break;
+          }
+          sink_.claimed += r.count - sink_.cd->nder[r.concept_index];
+          sink_.triples += r.triples;
+          sink_.cd->nder[r.concept_index] = r.count;
+          used += r.triples;
+        }
+        groups_.skip(used);
+        if (all_runs && c.counted_bad) {
           bad = c.bad;
-          bad.at += groups_.count();
+          bad.at += groups_.count() - 3 * used;
           good = false;
         } else {
-          groups_.skip(c.counted_groups);
-          const size_t used = 3 * c.counted_groups;
-          good = groups_.feed(c.numbers.p.get() + used, c.n - used, bad);
+          good = groups_.feed(c.numbers.p.get() + 3 * used, c.n - 3 * used, bad);
         }
       } else {
         good = groups_.feed(c.numbers.p.get(), c.n, bad);
