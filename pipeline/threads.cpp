@@ -1,6 +1,11 @@
 #include "threads.h"
 
+#include <pthread.h>
 #include <sched.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -77,6 +82,17 @@ int from_environment(const char *program) {
 }
 
 }  // namespace
+
+void limit_thread_memory() {
+#ifdef __GLIBC__
+  mallopt(M_ARENA_MAX, kMallocArenas);
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) == 0) {
+    if (pthread_attr_setstacksize(&attr, kThreadStack) == 0) pthread_setattr_default_np(&attr);
+    pthread_attr_destroy(&attr);
+  }
+#endif
+}
 
 int available_cpus() {
   long n = 0;
