@@ -14,8 +14,8 @@ int main(int argc, char **argv) {
                               {"depfile", ps.depfile},
                               {"cxfile", ps.cxfile},
                               {"rmatfile", ps.rmatfile}});
-  readcomponentdata(&cd);
-  preparesearch(&cd);
+  if (const int status = readcomponentdata(&cd)) return status;
+  if (const int status = preparesearch(&cd)) return status;
   const int status = pipeline::run("scorecomplexity", ps.partfile, ps.outfile,
                                    pipeline::workers<ComplexityWorker>(cd));
   my_free(&cd);

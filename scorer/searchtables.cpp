@@ -6,17 +6,14 @@
 #include <limits>
 #include <new>
 
+#include "tableload.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
 namespace {
-
-[[noreturn]] void out_of_memory() {
-  std::fputs("ERROR: malloc failed", stderr);
-  std::exit(1);
-}
 
 // Gives back the whole pages of bytes from .. to - 1 of a live array whose contents are no
 // longer read. The array stays allocated (its owner frees it later); only its memory goes.
@@ -46,7 +43,7 @@ std::shared_ptr<SearchTables> pack(const ComponentData &cd, bool release) {
     if (release && cd.off[c] != cd.off[0] + total) release = false;
     total += static_cast<size_t>(std::max(cd.nder[c], 0));
   }
-  if (total > std::numeric_limits<uint32_t>::max()) out_of_memory();
+  if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   t->concepts.reset(new SearchTables::Concept[NCONCEPTS]);
   // Written once each below; untouched pages are not taken from the system before that.
   t->derivations.reset(new SearchTables::Derivation[std::max<size_t>(total, 1)]);
@@ -222,13 +219,15 @@ std::shared_ptr<const SearchTables> buildsearchtables(const ComponentData &cd) {
   return t;
 }
 
-void preparesearch(ComponentData *cd) {
+int preparesearch(ComponentData *cd) {
   try {
     std::shared_ptr<SearchTables> t = pack(*cd, true);
     my_free(cd);
     t->hopeless = hopelessconcepts(*t);
     cd->search = std::move(t);
   } catch (const std::bad_alloc &) {
-    out_of_memory();
+    std::fputs(tableload::kOutOfMemory, stderr);
+    return 1;
   }
+  return 0;
 }

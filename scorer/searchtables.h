@@ -48,9 +48,9 @@ std::shared_ptr<const SearchTables> buildsearchtables(const ComponentData &cd);
 
 // Builds cd->search and releases the per-derivation arrays of cd (my_free), which the search
 // no longer reads; the pages of the arrays are given back while they are packed, so the peak
-// stays near that of the loaded tables. A table too large for the layout, or a failed
-// allocation, writes "ERROR: malloc failed" and ends the process with status 1, as loading does.
-void preparesearch(ComponentData *cd);
+// stays near that of the loaded tables. Returns the exit status: 0, or 1 after a table too large
+// for the layout or a failed allocation, reported as loading reports it.
+[[nodiscard]] int preparesearch(ComponentData *cd);
 
 // The concepts that no complete derivation of any partition can contain. At a complete
 // derivation every concept of the derivation set has a chosen derivation whose components are

@@ -948,7 +948,7 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
   }
   engine.run(threads, window);
   if (tableload::out_of_memory_first(reports)) return false;
-  tableload::print_or_exit(reports);
+  if (!tableload::print_reports(reports)) throw tableload::Failure();
   return true;
 }
 
@@ -956,7 +956,7 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
 
 int *my_malloc(int n) {
   auto *p = static_cast<int *>(std::calloc(n > 0 ? static_cast<size_t>(n) : 1, sizeof(int)));
-  if (!p) std::fputs("ERROR: malloc failed", stderr);
+  if (!p) std::fputs(tableload::kOutOfMemory, stderr);
   return p;
 }
 
@@ -970,25 +970,30 @@ static void clear_tables(ComponentData *cd) {
   my_free(cd);
 }
 
-void loadtables(ComponentData *cd, int threads, size_t chunk) {
+int loadtables(ComponentData *cd, int threads, size_t chunk) {
   clear_tables(cd);
   try {
     // Side by side where the files allow it; when that runs out of memory, on one thread,
     // which needs less (its messages are the defined ones either way).
-    if (threads > 1 && load_parallel(cd, threads, chunk)) return;
+    if (threads > 1 && load_parallel(cd, threads, chunk)) return 0;
   } catch (const std::bad_alloc &) {
+  } catch (const tableload::Failure &) {
+    return 1;
   }
   clear_tables(cd);
   try {
     load_sequential(cd);
   } catch (const std::bad_alloc &) {
-    std::fputs("ERROR: malloc failed", stderr);
-    std::exit(1);
+    std::fputs(tableload::kOutOfMemory, stderr);
+    return 1;
+  } catch (const tableload::Failure &) {
+    return 1;
   }
+  return 0;
 }
 
-void readcomponentdata(ComponentData *cd) {
-  loadtables(cd, pipeline::threads("scorecomplexity"));
+int readcomponentdata(ComponentData *cd) {
+  return loadtables(cd, pipeline::threads("scorecomplexity"));
 }
 
 void my_free(ComponentData *cd) {

@@ -60,18 +60,19 @@ struct ComponentData {
 extern ComponentData cd;
 
 // Loads all tables from the files named in ps, on the run's worker threads
-// (pipeline::threads). A file that cannot be opened or read, bad input (an index out of range, a
-// number beyond 32 bits, a depfile line with more than two components) and a failed allocation
-// are reported on standard error and end the process with status 1. Irregular input that the
+// (pipeline::threads), and returns the exit status: 0, or 1 after a file that cannot be opened or
+// read, bad input (an index out of range, a number beyond 32 bits, a depfile line with more than
+// two components, more derivations claimed than cxcfile gives) or a failed allocation, each
+// reported on standard error. Irregular input that the
 // reading passes over is reported as a warning: a table whose reading stops at text that is not
 // a number, a depfile line without concept and derivation, a depfile token that is not a number
 // (the first of the file), a line longer than 799 characters.
-void readcomponentdata(ComponentData *cd);
+[[nodiscard]] int readcomponentdata(ComponentData *cd);
 
 // readcomponentdata on the given number of threads: 1 reads the files one after the other as
 // streams; more read regular files side by side, in chunks of about chunk bytes, with the same
 // tables, messages and exit status.
-void loadtables(ComponentData *cd, int threads, size_t chunk = size_t{1} << 18);
+[[nodiscard]] int loadtables(ComponentData *cd, int threads, size_t chunk = size_t{1} << 18);
 
 // A new zero-filled array of n integers; on failure writes "ERROR: malloc failed" and returns
 // null.

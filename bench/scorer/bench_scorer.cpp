@@ -130,7 +130,7 @@ int load_child(const fs::path &dir, int threads) {
   w.set_params();
   long rss_before = status_kb("VmRSS:"), hwm_before = status_kb("VmHWM:");
   auto t0 = Clock::now();
-  loadtables(&cd, threads);
+  if (loadtables(&cd, threads) != 0) return 1;
   double s = seconds_since(t0);
   long hwm_after = status_kb("VmHWM:");
   std::printf("%.6f %ld %ld %ld %llu\n", s, rss_before, hwm_before, hwm_after,
@@ -320,7 +320,7 @@ const char *verdict(bool met) {
 // each counts. The result lines of all three must agree.
 void search_section(const World &w, int search_repeat) {
   w.set_params();
-  readcomponentdata(&cd);
+  if (readcomponentdata(&cd) != 0) std::exit(1);
   const std::vector<std::vector<int>> lines = read_partitions();
   BaselineTables plain;
   copy_plain(cd, plain);
