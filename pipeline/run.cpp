@@ -390,25 +390,26 @@ bool stat_of(const char *name, bool dash_is_fd, int fd, struct stat &st) {
 
 }  // namespace
 
-void start(const char *program) {
+bool start(const char *program) {
   install_malloc_handler();
   limit_thread_memory();
   std::signal(SIGXFSZ, SIG_IGN);
-  threads(program);
+  return threads(program) > 0;
 }
 
-void refuse_same_file(const char *program, const char *partfile, const char *outfile,
+bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
                       std::initializer_list<InputFile> tables) {
   struct stat out, in;
-  if (!stat_of(outfile, true, 1, out) || !S_ISREG(out.st_mode)) return;
+  if (!stat_of(outfile, true, 1, out) || !S_ISREG(out.st_mode)) return false;
   auto refuse = [&](const char *option, const char *name) {
     std::fprintf(stderr, "%s: --outfile names the same file as --%s (%s)\n", program, option, name);
-    std::exit(1);
+    return true;
   };
-  if (stat_of(partfile, true, 0, in) && same_file(in, out)) refuse("partfile", partfile);
+  if (stat_of(partfile, true, 0, in) && same_file(in, out)) return refuse("partfile", partfile);
   for (const InputFile &t : tables) {
-    if (stat_of(t.name, false, 0, in) && same_file(in, out)) refuse(t.option, t.name);
+    if (stat_of(t.name, false, 0, in) && same_file(in, out)) return refuse(t.option, t.name);
   }
+  return false;
 }
 
 Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Progress &progress,

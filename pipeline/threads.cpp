@@ -76,7 +76,7 @@ int from_environment(const char *program) {
   if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || n < 1 || n > kMaxThreads) {
     std::fprintf(stderr, "%s: PARTSCORE_THREADS='%s' is not a whole number from 1 to %d\n", program,
                  text, kMaxThreads);
-    std::exit(1);
+    return -1;
   }
   return static_cast<int>(n);
 }
@@ -108,6 +108,7 @@ int available_cpus() {
 int threads(const char *program) {
   static const int n = [program] {
     const int env = from_environment(program);
+    if (env < 0) return 0;
     return env > 0 ? env : available_cpus();
   }();
   return n;

@@ -11,8 +11,8 @@ inline constexpr int kMaxThreads = 1024;
 // The worker threads of this run: PARTSCORE_THREADS when it is set, otherwise every CPU the
 // process may run on (its affinity mask, lowered to a cgroup CPU quota where one is set), at most
 // kMaxThreads. A PARTSCORE_THREADS that is not a whole number from 1 to kMaxThreads is reported
-// on standard error, naming program, and ends the process with status 1. The value is worked
-// out on the first call and kept.
+// on standard error, naming program, and gives 0. The value is worked out on the first call and
+// kept.
 int threads(const char *program);
 
 // Keeps what each thread the process starts takes of its address space small, so that a limit

@@ -54,10 +54,9 @@ int main(int argc, char **argv) {
   }
   char *fields[] = {ps.enumindfile, ps.cxcfile, ps.depfile, ps.cxfile, ps.rmatfile};
   for (int i = 0; i < 5; ++i) std::snprintf(fields[i], MAXLINE, "%s", argv[a + i]);
-  const int status = threads > 0 || chunk > 0
-                         ? loadtables(&cd, threads > 0 ? threads : 1,
-                                      chunk > 0 ? chunk : size_t{1} << 18)
-                         : readcomponentdata(&cd);
+  const int status = threads > 0 || chunk > 0 ? loadtables(&cd, threads > 0 ? threads : 1,
+                                                           chunk > 0 ? chunk : size_t{1} << 18)
+                                              : readcomponentdata(&cd);
   if (status != 0) return status;
   if (digest) {
     Digest d;
