@@ -20,6 +20,7 @@
 #include "numscan.h"
 #include "partline.h"
 #include "pieces.h"
+#include "searchtables.h"
 #include "tableload.h"
 #include "threads.h"
 
@@ -147,11 +148,18 @@ struct NderSink {
   }
 };
 
-// cxfile and the second reading of cxcfile: triples (concept, derivation, value) into arena.
+// Where the loader writes derivation d of concept c (see finishsearchtables).
+inline SearchTables::Derivation &record(const ComponentData *cd, int c, int64_t d) {
+  SearchTables &t = *cd->search;
+  return t.derivations[t.concepts[c].first + static_cast<size_t>(d)];
+}
+
+// cxfile: triples (concept, derivation, complexity) into the records; the second reading of
+// cxcfile (store false): triples checked, their values not kept, as the search never reads them.
 struct ValueSink {
   static constexpr size_t N = 3;
   const ComponentData *cd;
-  int *const *arena;  // set once the tables are allocated
+  bool store;
   bool take(const int *t, Bad &bad) {
     if (!valid_concept(t[0])) {
       bad = {0, concept_range(t[0], "concept index")};
@@ -161,7 +169,7 @@ struct ValueSink {
       bad = {1, derivation_range(cd, t[0], t[1])};
       return false;
     }
-    (*arena)[cd->off[t[0]] + static_cast<size_t>(t[1])] = t[2];
+    if (store) record(cd, t[0], t[1]).cx = t[2];
     return true;
   }
 };
@@ -298,23 +306,21 @@ void prefer_huge_pages(void *p, size_t bytes) {
 #endif
 }
 
-// The arenas: one allocation per table, the derivations of concept c from off[c] on. A failed
-// allocation takes the path of operator new (tableload::zeroed).
+// The records of the search's layout, one per derivation that cxcfile gives, zero-filled: no
+// components, complexity 0.
 void allocate_tables(ComponentData *cd) {
-  cd->off = static_cast<size_t *>(tableload::zeroed(NCONCEPTS + 1, sizeof(size_t)));
-  size_t total = 0;
-  for (int c = 0; c < NCONCEPTS; ++c) {
-    cd->off[c] = total;
-    total += static_cast<size_t>(cd->nder[c]);
-  }
-  cd->off[NCONCEPTS] = total;
-  cd->nderivations = total;
-  int **arenas[] = {&cd->ncomp_arena, &cd->comp1_arena, &cd->comp2_arena, &cd->cx_arena,
-                    &cd->cxc_arena};
-  for (int **a : arenas) {
-    *a = static_cast<int *>(tableload::zeroed(total, sizeof(int)));
-    prefer_huge_pages(*a, total * sizeof(int));
-  }
+  cd->search = allocatesearchtables(cd->nder);
+  prefer_huge_pages(cd->search->derivations.get(),
+                    cd->search->nderivations * sizeof(SearchTables::Derivation));
+}
+
+// Writes what one depfile line gives derivation d of concept c: n components (none when n is 0
+// or less), a line given again replacing what the earlier one gave.
+inline void store_components(const ComponentData *cd, int c, int64_t d, int n, int64_t first,
+                             int64_t second) {
+  SearchTables::Derivation &r = record(cd, c, d);
+  r.m1 = n >= 1 ? static_cast<int32_t>(first) + 1 : 0;
+  r.m2 = n >= 2 ? static_cast<int32_t>(second) + 1 : 0;
 }
 
 bool blank(std::string_view piece) {
@@ -344,12 +350,9 @@ inline bool dep_piece(ComponentData *cd, int k, const int64_t *t, bool is_blank,
     if (!is_blank) report.warn(file, line, "fewer than two tokens; skipped");
     return true;
   }
-  // The common line takes no branch on its number of components: an absent component is
-  // checked as 0 and keeps what its entry holds. give1 and give2 are all ones where the line
-  // gives the component.
+  // An absent component is checked as 0.
   const int n = k - 3;
-  const int64_t give1 = -int64_t{n >= 1}, give2 = -int64_t{n >= 2};
-  const int64_t first = t[2] & give1, second = t[3] & give2;
+  const int64_t first = n >= 1 ? t[2] : 0, second = n >= 2 ? t[3] : 0;
   if (!valid_concept(t[0]) || !valid_derivation(cd, static_cast<int>(t[0]), t[1]) ||
       !valid_concept(first) || !valid_concept(second)) {
     if (!valid_concept(t[0])) {
@@ -361,11 +364,7 @@ inline bool dep_piece(ComponentData *cd, int k, const int64_t *t, bool is_blank,
     }
     return false;
   }
-  const size_t at = cd->off[t[0]] + static_cast<size_t>(t[1]);
-  cd->ncomp_arena[at] = n;
-  int &comp1 = cd->comp1_arena[at], &comp2 = cd->comp2_arena[at];
-  comp1 = static_cast<int>(first | (comp1 & ~give1));
-  comp2 = static_cast<int>(second | (comp2 & ~give2));
+  store_components(cd, static_cast<int>(t[0]), t[1], n, first, second);
   return true;
 }
 
@@ -398,8 +397,8 @@ void load_sequential(ComponentData *cd) {
   read_groups(kNder, NderSink{cd}, true);
   allocate_tables(cd);
   read_depfile(cd);
-  read_groups(kCx, ValueSink{cd, &cd->cx_arena}, true);
-  read_groups(kCxc, ValueSink{cd, &cd->cxc_arena}, false);
+  read_groups(kCx, ValueSink{cd, true}, true);
+  read_groups(kCxc, ValueSink{cd, false}, false);
   read_groups(kRecip, RecipSink{cd}, true);
 }
 
@@ -635,7 +634,7 @@ class DepJob {
 
   // Once the tables are allocated: later chunks are stored as they are parsed.
   void allocated() {
-    claimed_.reset(new std::atomic<uint64_t>[cd_->nderivations / 64 + 1]());
+    claimed_.reset(new std::atomic<uint64_t>[cd_->search->nderivations / 64 + 1]());
     allocated_.store(true, std::memory_order_release);
   }
 
@@ -668,16 +667,13 @@ class DepJob {
 
   // Stores a checked piece unless its entries were claimed before (then the order matters).
   void store(int k, const int64_t *t) {
-    const size_t at = cd_->off[t[0]] + static_cast<size_t>(t[1]);
+    const size_t at = cd_->search->concepts[t[0]].first + static_cast<size_t>(t[1]);
     const uint64_t bit = uint64_t{1} << (at % 64);
     if (claimed_[at / 64].fetch_or(bit, std::memory_order_relaxed) & bit) {
       again_.store(true, std::memory_order_relaxed);
       return;
     }
-    const int n = k - 3;
-    cd_->ncomp_arena[at] = n;
-    cd_->comp1_arena[at] = n >= 1 ? static_cast<int>(t[2]) : 0;
-    cd_->comp2_arena[at] = n >= 2 ? static_cast<int>(t[3]) : 0;
+    store_components(cd_, static_cast<int>(t[0]), t[1], k - 3, t[2], t[3]);
   }
 
   void parse(size_t i) {
@@ -838,9 +834,9 @@ class DepJob {
   // A derivation given twice: the entries and messages again, in file order on this thread.
   bool finish() {
     if (!again_.load()) return true;
-    for (int *a : {cd_->ncomp_arena, cd_->comp1_arena, cd_->comp2_arena}) {
-      std::memset(a, 0, cd_->nderivations * sizeof(int));
-    }
+    // The components only: the complexities are cxfile's, which may be read meanwhile.
+    SearchTables &t = *cd_->search;
+    for (size_t j = 0; j < t.nderivations; ++j) t.derivations[j].m1 = t.derivations[j].m2 = 0;
     report_.clear();
     lines_ = 0;
     warned_ = false;
@@ -926,15 +922,15 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
     add_after_alloc(unopened(kDep, rep(kDep), dep.in.message));
   }
   if (cx.fp) {
-    cx_job = std::make_unique<GroupJob<ValueSink>>(cx, ValueSink{cd, &cd->cx_arena}, true, rep(kCx),
-                                                   chunk, buffers);
+    cx_job = std::make_unique<GroupJob<ValueSink>>(cx, ValueSink{cd, true}, true, rep(kCx), chunk,
+                                                   buffers);
     add_after_alloc(cx_job->job(kCx));
   } else {
     add_after_alloc(unopened(kCx, rep(kCx), cx.in.message));
   }
   if (cxc.fp) {
-    cxc_job = std::make_unique<GroupJob<ValueSink>>(cxc, ValueSink{cd, &cd->cxc_arena}, false,
-                                                    rep(kCxc), chunk, buffers);
+    cxc_job = std::make_unique<GroupJob<ValueSink>>(cxc, ValueSink{cd, false}, false, rep(kCxc),
+                                                    chunk, buffers);
     add_after_alloc(cxc_job->job(kCxc));
   } else {
     add_after_alloc(unopened(kCxc, rep(kCxc), cxc.in.message));
@@ -968,6 +964,7 @@ static void clear_tables(ComponentData *cd) {
   std::memset(cd->recipmark, 0, sizeof cd->recipmark);
   std::memset(cd->recip, 0, sizeof cd->recip);
   my_free(cd);
+  cd->search.reset();
 }
 
 int loadtables(ComponentData *cd, int threads, size_t chunk) {
@@ -975,7 +972,10 @@ int loadtables(ComponentData *cd, int threads, size_t chunk) {
   try {
     // Side by side where the files allow it; when that runs out of memory, on one thread,
     // which needs less (its messages are the defined ones either way).
-    if (threads > 1 && load_parallel(cd, threads, chunk)) return 0;
+    if (threads > 1 && load_parallel(cd, threads, chunk)) {
+      finishsearchtables(*cd->search, cd->recip);
+      return 0;
+    }
   } catch (const std::bad_alloc &) {
   } catch (const tableload::Failure &) {
     return 1;
@@ -983,6 +983,7 @@ int loadtables(ComponentData *cd, int threads, size_t chunk) {
   clear_tables(cd);
   try {
     load_sequential(cd);
+    finishsearchtables(*cd->search, cd->recip);
   } catch (const std::bad_alloc &) {
     std::fputs(tableload::kOutOfMemory, stderr);
     return 1;

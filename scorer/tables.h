@@ -29,10 +29,12 @@ extern ScorerParams ps;
 
 struct SearchTables;
 
-// Concept and derivation tables. The per-derivation values of concept c live in flat arenas,
-// one allocation per table, at entries off[c] .. off[c] + nder[c] - 1; the accessors give the
-// per-concept array of each table, so ncomp(c)[i] is the number of components of derivation i
-// of c.
+// Concept and derivation tables. The loader reads the derivations straight into the search's
+// layout (search); the per-derivation arrays are for tables set by hand and for the reference
+// search (unpacksearchtables gives them from search). The per-derivation values of concept c
+// live in flat arenas, one allocation per table, at entries off[c] .. off[c] + nder[c] - 1; the
+// accessors give the per-concept array of each table, so ncomp(c)[i] is the number of
+// components of derivation i of c.
 struct ComponentData {
   // Per-derivation arenas (null until loaded), indexed through off.
   int *ncomp_arena = nullptr;  // number of components; 0 or less means none
@@ -48,7 +50,8 @@ struct ComponentData {
   int nder[NCONCEPTS] = {};       // number of derivations of a concept
   int recip[NCONCEPTS] = {};      // reciprocal concept; 0 means none
   int recipmark[NCONCEPTS] = {};  // 1 while the search derives the concept from its reciprocal
-  std::shared_ptr<const SearchTables> search;  // the search's layout (preparesearch)
+  // The search's layout, which the loader fills (readcomponentdata) and preparesearch completes.
+  std::shared_ptr<SearchTables> search;
 
   int *ncomp(int c) const { return ncomp_arena + off[c]; }
   int *comp1(int c) const { return comp1_arena + off[c]; }

@@ -320,11 +320,11 @@ const char *verdict(bool met) {
 // each counts. The result lines of all three must agree.
 void search_section(const World &w, int search_repeat) {
   w.set_params();
-  if (readcomponentdata(&cd) != 0) std::exit(1);
+  if (readcomponentdata(&cd) != 0 || preparesearch(&cd) != 0) std::exit(1);
+  unpacksearchtables(&cd);
   const std::vector<std::vector<int>> lines = read_partitions();
   BaselineTables plain;
   copy_plain(cd, plain);
-  cd.search = buildsearchtables(cd);
   SearchResult s, arenas, worker;
   for (int k = 0; k < search_repeat; ++k) {
     SearchResult a = search_plain(lines, plain), b = search_arenas(lines), c = search_worker(lines);
