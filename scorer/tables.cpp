@@ -115,6 +115,9 @@ constexpr int64_t kClaimMargin = int64_t{1} << 16;
 struct NderSink {
   static constexpr size_t N = 3;
   ComponentData *cd;
+  // Set once a triple lowers the count of its concept: only then can the second reading of
+  // cxcfile find a derivation index beyond a count, and only then is it read.
+  std::atomic<bool> *lowered;
   int64_t triples = 0;  // taken so far
   int64_t claimed = 0;  // the sum of nder so far
   // How far the claims after a run of triples may go beyond its triples: see Claims.
@@ -143,6 +146,7 @@ struct NderSink {
       return false;
     }
     claimed = claimed_after;
+    if (t[1] + 1 < cd->nder[t[0]]) lowered->store(true, std::memory_order_relaxed);
     cd->nder[t[0]] = t[1] + 1;
     return true;
   }
@@ -393,12 +397,13 @@ void read_depfile(ComponentData *cd) {
 }
 
 void load_sequential(ComponentData *cd) {
+  std::atomic<bool> lowered{false};
   read_groups(kEnumind, EnumSink{cd}, true);
-  read_groups(kNder, NderSink{cd}, true);
+  read_groups(kNder, NderSink{cd, &lowered}, true);
   allocate_tables(cd);
   read_depfile(cd);
   read_groups(kCx, ValueSink{cd, true}, true);
-  read_groups(kCxc, ValueSink{cd, false}, false);
+  if (lowered.load()) read_groups(kCxc, ValueSink{cd, false}, false);
   read_groups(kRecip, RecipSink{cd}, true);
 }
 
@@ -417,8 +422,11 @@ using Buffers = tableload::Recycler<std::vector<char>>;
 template <class Sink>
 class GroupJob {
  public:
-  GroupJob(Opened &f, Sink sink, bool warn_stop, Report &report, size_t chunk, Buffers &buffers)
-      : f_(f),
+  // needed, where given, says at the first commit whether the table is read at all.
+  GroupJob(Opened &f, Sink sink, bool warn_stop, Report &report, size_t chunk, Buffers &buffers,
+           const std::atomic<bool> *needed = nullptr)
+      : needed_(needed),
+        f_(f),
         buffers_(buffers),
         file_(fileno(f.fp), f.size, tableload::Cut::kLine, chunk),
         sink_(sink),
@@ -450,9 +458,11 @@ class GroupJob {
   // concept had (the claim check of every triple of the run at once, see NderSink::headroom).
   struct Run {
     int concept_index;
+    int first_count;  // after the first triple
     int count;
     int64_t peak;
     uint32_t triples;
+    bool lowers;  // a triple after the first lowers the count
   };
   struct Chunk {
     Room numbers;
@@ -484,9 +494,10 @@ class GroupJob {
         return;
       }
       if (c.counts.empty() || c.counts.back().concept_index != t[0]) {
-        c.counts.push_back({t[0], 0, INT64_MIN, 0});
+        c.counts.push_back({t[0], t[1] + 1, t[1] + 1, INT64_MIN, 0, false});
       }
       Run &r = c.counts.back();
+      r.lowers = r.lowers || t[1] + 1 < r.count;
       r.count = t[1] + 1;
       ++r.triples;
       r.peak = std::max<int64_t>(r.peak, int64_t{t[1]} + 1 - r.triples);
@@ -512,6 +523,7 @@ class GroupJob {
   }
 
   Job::Outcome commit(size_t i) {
+    if (needed_ && !needed_->load(std::memory_order_relaxed)) return Job::kEnd;
     Chunk c = std::move(chunks_[i]);
     if (c.unreadable) {
       report_.fail(f_.in.message);
@@ -532,6 +544,9 @@ class GroupJob {
           }
           sink_.claimed += r.count - sink_.cd->nder[r.concept_index];
           sink_.triples += r.triples;
+          if (r.lowers || r.first_count < sink_.cd->nder[r.concept_index]) {
+            sink_.lowered->store(true, std::memory_order_relaxed);
+          }
           sink_.cd->nder[r.concept_index] = r.count;
           used += r.triples;
         }
@@ -561,6 +576,7 @@ class GroupJob {
     return Job::kMore;
   }
 
+  const std::atomic<bool> *needed_;
   Opened &f_;
   Buffers &buffers_;
   tableload::ChunkedFile file_;
@@ -888,9 +904,10 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
 
   // The counts of derivations come first: every later table waits for them.
   int nder_id;
+  std::atomic<bool> lowered{false};
   if (nder.fp) {
-    nder_job =
-        std::make_unique<GroupJob<NderSink>>(nder, NderSink{cd}, true, rep(kNder), chunk, buffers);
+    nder_job = std::make_unique<GroupJob<NderSink>>(nder, NderSink{cd, &lowered}, true, rep(kNder),
+                                                    chunk, buffers);
     nder_id = engine.add(nder_job->job(kNder));
   } else {
     nder_id = engine.add(unopened(kNder, rep(kNder), nder.in.message));
@@ -930,7 +947,7 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
   }
   if (cxc.fp) {
     cxc_job = std::make_unique<GroupJob<ValueSink>>(cxc, ValueSink{cd, false}, false, rep(kCxc),
-                                                    chunk, buffers);
+                                                    chunk, buffers, &lowered);
     add_after_alloc(cxc_job->job(kCxc));
   } else {
     add_after_alloc(unopened(kCxc, rep(kCxc), cxc.in.message));
@@ -958,11 +975,16 @@ int *my_malloc(int n) {
 
 // The tables as before any reading.
 static void clear_tables(ComponentData *cd) {
-  std::memset(cd->enumind, 0, sizeof cd->enumind);
+  // Tables as the process starts them are zero already: clearing them would only take memory
+  // for pages the loading may never write.
+  if (cd->written) {
+    std::memset(cd->enumind, 0, sizeof cd->enumind);
+    std::memset(cd->nder, 0, sizeof cd->nder);
+    std::memset(cd->recipmark, 0, sizeof cd->recipmark);
+    std::memset(cd->recip, 0, sizeof cd->recip);
+  }
+  cd->written = true;
   cd->nenumind = 0;
-  std::memset(cd->nder, 0, sizeof cd->nder);
-  std::memset(cd->recipmark, 0, sizeof cd->recipmark);
-  std::memset(cd->recip, 0, sizeof cd->recip);
   my_free(cd);
   cd->search.reset();
 }

@@ -50,6 +50,7 @@ struct ComponentData {
   int nder[NCONCEPTS] = {};       // number of derivations of a concept
   int recip[NCONCEPTS] = {};      // reciprocal concept; 0 means none
   int recipmark[NCONCEPTS] = {};  // 1 while the search derives the concept from its reciprocal
+  bool written = false;           // a loading has written the tables above
   // The search's layout, which the loader fills (readcomponentdata) and preparesearch completes.
   std::shared_ptr<SearchTables> search;
 

@@ -130,12 +130,14 @@ int load_child(const fs::path &dir, int threads) {
   w.set_params();
   long rss_before = status_kb("VmRSS:"), hwm_before = status_kb("VmHWM:");
   auto t0 = Clock::now();
-  if (loadtables(&cd, threads) != 0) return 1;
+  // Into the form the search reads, as the program loads.
+  if (loadtables(&cd, threads) != 0 || preparesearch(&cd) != 0) return 1;
   double s = seconds_since(t0);
   long hwm_after = status_kb("VmHWM:");
   std::printf("%.6f %ld %ld %ld %llu\n", s, rss_before, hwm_before, hwm_after,
               static_cast<unsigned long long>(count_derivations()));
   my_free(&cd);
+  cd.search.reset();
   return 0;
 }
 
