@@ -9,7 +9,7 @@
 #include <cstring>
 
 // The library's exits become fuzz::LibraryExit, caught by the target.
-extern "C" [[noreturn]] void __wrap__Z8opt_exitv() {
+extern "C" [[noreturn]] void __wrap_opt_exit() {
   fflush(stdout);
   throw fuzz::LibraryExit{};
 }

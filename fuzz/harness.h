@@ -11,7 +11,7 @@
 namespace fuzz {
 
 // Thrown instead of ending the process when the Options library exits (its function opt_exit
-// is wrapped at link time, ld --wrap=_Z8opt_exitv).
+// is wrapped at link time, ld --wrap=opt_exit).
 struct LibraryExit {};
 
 // Reports a broken property: prints the message and aborts, so the fuzzer keeps the input.

@@ -85,8 +85,9 @@ void opt_warningf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void opt_fatalf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Ends the process with the library's exit number, through exit(). Every exit of the library
 // except that after a failed allocation goes through it; it has a file of its own (exit.cpp), so
-// that a test or fuzz program can intercept it at link time (ld --wrap).
-[[noreturn]] void opt_exit();
+// that a test or fuzz program can intercept it at link time (ld --wrap=opt_exit): a C name, so
+// that the wrapper needs no mangled one.
+extern "C" [[noreturn]] void opt_exit();
 
 // Ends the process after a failed allocation: "ERROR: malloc failed" (no line end) on standard
 // error, status 1. The raw allocations of the library go through the three functions below, which
