@@ -342,33 +342,60 @@ std::string bad_token(const char *data, const TokenSpan &bad) {
   return tableload::token_warning(token, partline::token_value(token));
 }
 
-// One piece of the depfile with k tokens, the first four of value t: stored, skipped with a
-// warning, or bad input (false, the step fails).
-inline bool dep_piece(ComponentData *cd, int k, const int64_t *t, bool is_blank,
-                      const std::string &file, long line, Report &report) {
+// What a depfile piece asks for, checked without storing: a store, nothing, a skip with a
+// warning, or bad input (what says what is wrong).
+enum class DepCheck { kStore, kNothing, kSkipped, kBad };
+
+DepCheck check_dep(const ComponentData *cd, int k, const int64_t *t, bool is_blank,
+                   std::string &what) {
   if (k < 2 || k > 5) {
     if (k > 5) {
-      report.fail(file, line, std::to_string(k - 3) + " components, at most 2 allowed");
-      return false;
+      what = std::to_string(k - 3) + " components, at most 2 allowed";
+      return DepCheck::kBad;
     }
-    if (!is_blank) report.warn(file, line, "fewer than two tokens; skipped");
-    return true;
+    return is_blank ? DepCheck::kNothing : DepCheck::kSkipped;
   }
-  // An absent component is checked as 0.
   const int n = k - 3;
   const int64_t first = n >= 1 ? t[2] : 0, second = n >= 2 ? t[3] : 0;
-  if (!valid_concept(t[0]) || !valid_derivation(cd, static_cast<int>(t[0]), t[1]) ||
-      !valid_concept(first) || !valid_concept(second)) {
-    if (!valid_concept(t[0])) {
-      report.fail(file, line, concept_range(t[0], "concept index"));
-    } else if (!valid_derivation(cd, static_cast<int>(t[0]), t[1])) {
-      report.fail(file, line, derivation_range(cd, static_cast<int>(t[0]), t[1]));
-    } else {
-      report.fail(file, line, concept_range(valid_concept(first) ? second : first, "component"));
-    }
-    return false;
+  if (!valid_concept(t[0])) {
+    what = concept_range(t[0], "concept index");
+  } else if (!valid_derivation(cd, static_cast<int>(t[0]), t[1])) {
+    what = derivation_range(cd, static_cast<int>(t[0]), t[1]);
+  } else if (!valid_concept(first) || !valid_concept(second)) {
+    what = concept_range(valid_concept(first) ? second : first, "component");
+  } else {
+    return DepCheck::kStore;
   }
-  store_components(cd, static_cast<int>(t[0]), t[1], n, first, second);
+  return DepCheck::kBad;
+}
+
+const char *const kFewTokens = "fewer than two tokens; skipped";
+
+// One piece of the depfile with k tokens, the first four of value t: stored (by store, or as
+// the one-thread reading stores it), skipped with a warning, or bad input (false, the step
+// fails).
+struct StorePiece {
+  void operator()(const ComponentData *cd, int k, const int64_t *t) const {
+    store_components(cd, static_cast<int>(t[0]), t[1], k - 3, t[2], t[3]);
+  }
+};
+template <class Store = StorePiece>
+inline bool dep_piece(ComponentData *cd, int k, const int64_t *t, bool is_blank,
+                      const std::string &file, long line, Report &report, Store store = {}) {
+  std::string what;
+  switch (check_dep(cd, k, t, is_blank, what)) {
+    case DepCheck::kStore:
+      store(cd, k, t);
+      return true;
+    case DepCheck::kNothing:
+      return true;
+    case DepCheck::kSkipped:
+      report.warn(file, line, kFewTokens);
+      return true;
+    case DepCheck::kBad:
+      report.fail(file, line, what);
+      return false;
+  }
   return true;
 }
 
@@ -589,33 +616,6 @@ class GroupJob {
   End end_;
 };
 
-// What a depfile piece asks for, checked without storing: a store, nothing, a skip with a
-// warning, or bad input (what says what is wrong).
-enum class DepCheck { kStore, kNothing, kSkipped, kBad };
-
-DepCheck check_dep(const ComponentData *cd, int k, const int64_t *t, bool is_blank,
-                   std::string &what) {
-  if (k < 2 || k > 5) {
-    if (k > 5) {
-      what = std::to_string(k - 3) + " components, at most 2 allowed";
-      return DepCheck::kBad;
-    }
-    return is_blank ? DepCheck::kNothing : DepCheck::kSkipped;
-  }
-  const int n = k - 3;
-  const int64_t first = n >= 1 ? t[2] : 0, second = n >= 2 ? t[3] : 0;
-  if (!valid_concept(t[0])) {
-    what = concept_range(t[0], "concept index");
-  } else if (!valid_derivation(cd, static_cast<int>(t[0]), t[1])) {
-    what = derivation_range(cd, static_cast<int>(t[0]), t[1]);
-  } else if (!valid_concept(first) || !valid_concept(second)) {
-    what = concept_range(valid_concept(first) ? second : first, "component");
-  } else {
-    return DepCheck::kStore;
-  }
-  return DepCheck::kBad;
-}
-
 // The pieces of a depfile chunk that begins a line.
 template <class F>
 uint32_t for_each_piece(const char *p, size_t len, F &&f) {
@@ -801,7 +801,7 @@ class DepJob {
             token(line, m.what);
             break;
           case Message::kSkipped:
-            report_.warn(label_, line, "fewer than two tokens; skipped");
+            report_.warn(label_, line, kFewTokens);
             break;
           case Message::kBad:
             report_.fail(label_, line, m.what);
@@ -823,24 +823,11 @@ class DepJob {
       } else {
         for (int q = 0; q < 4; ++q) t[q] = p.t[q];
       }
-      if (!claim) {
-        if (!dep_piece(cd_, p.k, t, p.flags & kBlank, label_, line, report_)) return Job::kFail;
-        continue;
-      }
-      std::string what;
-      switch (check_dep(cd_, p.k, t, p.flags & kBlank, what)) {
-        case DepCheck::kStore:
-          store(p.k, t);
-          break;
-        case DepCheck::kNothing:
-          break;
-        case DepCheck::kSkipped:
-          report_.warn(label_, line, "fewer than two tokens; skipped");
-          break;
-        case DepCheck::kBad:
-          report_.fail(label_, line, what);
-          return Job::kFail;
-      }
+      const bool good =
+          claim ? dep_piece(cd_, p.k, t, p.flags & kBlank, label_, line, report_,
+                            [this](const ComponentData *, int k, const int64_t *v) { store(k, v); })
+                : dep_piece(cd_, p.k, t, p.flags & kBlank, label_, line, report_);
+      if (!good) return Job::kFail;
     }
     lines_ += c.lines;
     spare_.put(std::move(c.pieces));
