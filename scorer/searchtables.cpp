@@ -215,6 +215,24 @@ std::vector<uint8_t> hopelessconcepts(const SearchTables &t, int max_sweeps) {
   return hopeless;
 }
 
+namespace {
+
+// Asks for huge pages for the whole 2 MiB blocks of a large table: fewer page faults while it
+// is filled. Only a hint; nothing changes where it is not available.
+void prefer_huge_pages(void *p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+}  // namespace
+
 std::shared_ptr<SearchTables> allocatesearchtables(const int *nder) {
   auto t = std::make_shared<SearchTables>();
   t->concepts.reset(new SearchTables::Concept[NCONCEPTS]);
@@ -229,6 +247,7 @@ std::shared_ptr<SearchTables> allocatesearchtables(const int *nder) {
       std::calloc(std::max<size_t>(total, 1), sizeof(SearchTables::Derivation))));
   if (!t->derivations) throw std::bad_alloc();
   t->nderivations = total;
+  prefer_huge_pages(t->derivations.get(), total * sizeof(SearchTables::Derivation));
   return t;
 }
 

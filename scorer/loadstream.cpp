@@ -1,0 +1,69 @@
+// The tables read one after the other, as streams, on the calling thread.
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tablerules.h"
+
+namespace tablerules {
+
+// A "%d" table read as a stream, one step of the sequential loading.
+template <class Sink>
+void read_groups(Step step, Sink sink, bool warn_stop) {
+  const Input in = input(step);
+  FILE *fp = std::fopen(in.name, "r");
+  Report report(true);
+  if (!fp) report.fail(in.message);
+  NumberScanner numbers(fp);
+  Grouper<Sink> groups(sink);
+  constexpr size_t kBatch = 3 * 1024;
+  std::vector<int> batch(kBatch);
+  Bad bad;
+  for (;;) {
+    const size_t n = numbers.take(batch.data(), kBatch);
+    if (!groups.feed(batch.data(), n, bad)) bad_group(in, fp, bad, report);
+    if (n < kBatch) break;
+  }
+  const End end{numbers.status(), numbers.stopped(), numbers.stop_offset(), numbers.stop_text()};
+  if (end.status != NumberScanner::kOverflow && std::ferror(fp)) report.fail(in.message);
+  end_of_numbers(in, fp, end, numbers.count(), warn_stop, report);
+  std::fclose(fp);
+}
+
+void read_depfile(ComponentData *cd) {
+  const Input in = input(kDep);
+  Report report(true);
+  FILE *fp = std::fopen(in.name, "r");
+  if (!fp) report.fail(in.message);
+  const std::string file = in.label();
+  partline::LineReader lines(fp, file);
+  const char *data;
+  size_t len;
+  int64_t t[5] = {};  // read also past a line's last token, then masked off
+  bool warned = false;
+  while (lines.next_raw(data, len)) {
+    TokenSpan bad;
+    const int k = piece_tokens(data, len, t, bad);
+    if (bad.len != 0 && !warned) {
+      report.warn(file, lines.line(), bad_token(data, bad));
+      warned = true;
+    }
+    dep_piece(cd, k, t, k < 2 && blank(std::string_view(data, len)), file, lines.line(), report);
+  }
+  if (std::ferror(fp)) report.fail(in.message);
+  std::fclose(fp);
+}
+
+void load_sequential(ComponentData *cd) {
+  std::atomic<bool> lowered{false};
+  read_groups(kEnumind, EnumSink{cd}, true);
+  read_groups(kNder, NderSink{cd, &lowered}, true);
+  allocate_tables(cd);
+  read_depfile(cd);
+  read_groups(kCx, ValueSink{cd, true}, true);
+  if (lowered.load()) read_groups(kCxc, ValueSink{cd, false}, false);
+  read_groups(kRecip, RecipSink{cd}, true);
+}
+
+}  // namespace tablerules

@@ -1,0 +1,361 @@
+// The rules of scorecomplexity's five tables, written once for both loaders (loadstream.cpp,
+// one thread, and loadchunks.cpp, in chunks on several threads): the steps and their files, what
+// a group of numbers or a depfile piece does to the tables, what is bad input, and the messages.
+#pragma once
+
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "numscan.h"
+#include "partline.h"
+#include "pieces.h"
+#include "searchtables.h"
+#include "tableload.h"
+#include "tables.h"
+
+namespace tablerules {
+
+using tableload::Job;
+using tableload::Report;
+
+// The steps of loading, in the order in which their files are read; messages come in this
+// order, and the first step that fails ends the run.
+enum Step { kEnumind, kNder, kAllocate, kDep, kCx, kCxc, kRecip, kSteps };
+
+// One input file of a step: the option that names it, its name, and the message when it cannot
+// be opened or read.
+struct Input {
+  const char *param;
+  const char *name;
+  const char *message;
+  std::string label() const { return std::string(param) + " " + name; }
+};
+
+inline Input input(Step step) {
+  switch (step) {
+    case kEnumind:
+      return {"enumindfile", ps.enumindfile, "couldn't read enumind\n"};
+    case kNder:
+    case kCxc:
+      return {"cxcfile", ps.cxcfile, "couldn't read cxcfile\n"};
+    case kDep:
+      return {"depfile", ps.depfile, "couldn't read depfile\n"};
+    case kCx:
+      return {"cxfile", ps.cxfile, "couldn't read cxfile\n"};
+    default:
+      return {"rmatfile", ps.rmatfile, "couldn't read rmatfile\n"};
+  }
+}
+
+inline std::string concept_range(int64_t v, const char *what) {
+  return std::string(what) + " " + std::to_string(v) + " outside 0.." +
+         std::to_string(NCONCEPTS - 1);
+}
+
+inline bool valid_concept(int64_t c) {
+  return c >= 0 && c < NCONCEPTS;
+}
+
+inline std::string derivation_range(const ComponentData *cd, int c, int64_t d) {
+  return "derivation index " + std::to_string(d) + " outside the " + std::to_string(cd->nder[c]) +
+         " derivations of concept " + std::to_string(c);
+}
+
+inline bool valid_derivation(const ComponentData *cd, int c, int64_t d) {
+  return d >= 0 && d < cd->nder[c];
+}
+
+// What is wrong with a group: the number (0..N-1) and the message.
+struct Bad {
+  size_t at = 0;
+  std::string what;
+};
+
+// The "%d" tables: what each does with a group of its numbers. take returns false and sets bad
+// when the group is bad input.
+struct EnumSink {
+  static constexpr size_t N = 1;
+  ComponentData *cd;
+  int k = 0;
+  bool take(const int *v, Bad &bad) {
+    if (++k > NCONCEPTS - 1) {
+      bad = {0, "more than " + std::to_string(NCONCEPTS - 1) + " enumeration numbers"};
+      return false;
+    }
+    if (!valid_concept(v[0])) {
+      bad = {0, concept_range(v[0], "concept index")};
+      return false;
+    }
+    cd->enumind[k] = v[0];
+    cd->nenumind = k;
+    return true;
+  }
+};
+
+// The derivations claimed in all (the sum of nder) may exceed the triples of cxcfile by this
+// many at any point of its reading: the tables take memory in proportion to the file, not to
+// the indices it names. A file that lists every derivation claims no more than its triples; the
+// margin admits concepts whose derivations are listed from the last down.
+inline constexpr int64_t kClaimMargin = int64_t{1} << 16;
+
+struct NderSink {
+  static constexpr size_t N = 3;
+  ComponentData *cd;
+  // Set once a triple lowers the count of its concept: only then can the second reading of
+  // cxcfile find a derivation index beyond a count, and only then is it read.
+  std::atomic<bool> *lowered;
+  int64_t triples = 0;  // taken so far
+  int64_t claimed = 0;  // the sum of nder so far
+  // How far the claims after a run of triples may go beyond its triples: see Claims.
+  int64_t headroom(int c) const { return triples + kClaimMargin - claimed + cd->nder[c]; }
+  static bool check(const int *t, Bad &bad) {
+    if (!valid_concept(t[0])) {
+      bad = {0, concept_range(t[0], "concept index")};
+      return false;
+    }
+    if (t[1] < 0 || t[1] == INT_MAX) {
+      bad = {1, "derivation index " + std::to_string(t[1]) + " outside 0.." +
+                    std::to_string(INT_MAX - 1)};
+      return false;
+    }
+    return true;
+  }
+  bool take(const int *t, Bad &bad) {
+    if (!check(t, bad)) return false;
+    const int64_t claimed_after = claimed - cd->nder[t[0]] + t[1] + 1;
+    ++triples;
+    if (claimed_after > triples + kClaimMargin) {
+      bad = {1, "derivation index " + std::to_string(t[1]) + " claims " +
+                    std::to_string(claimed_after) +
+                    " derivations in all, more than the triples read so far (" +
+                    std::to_string(triples) + ") and " + std::to_string(kClaimMargin) + " more"};
+      return false;
+    }
+    claimed = claimed_after;
+    if (t[1] + 1 < cd->nder[t[0]]) lowered->store(true, std::memory_order_relaxed);
+    cd->nder[t[0]] = t[1] + 1;
+    return true;
+  }
+};
+
+// Where the loader writes derivation d of concept c (see finishsearchtables).
+inline SearchTables::Derivation &record(const ComponentData *cd, int c, int64_t d) {
+  SearchTables &t = *cd->search;
+  return t.derivations[t.concepts[c].first + static_cast<size_t>(d)];
+}
+
+// cxfile: triples (concept, derivation, complexity) into the records; the second reading of
+// cxcfile (store false): triples checked, their values not kept, as the search never reads them.
+struct ValueSink {
+  static constexpr size_t N = 3;
+  const ComponentData *cd;
+  bool store;
+  bool take(const int *t, Bad &bad) {
+    if (!valid_concept(t[0])) {
+      bad = {0, concept_range(t[0], "concept index")};
+      return false;
+    }
+    if (!valid_derivation(cd, t[0], t[1])) {
+      bad = {1, derivation_range(cd, t[0], t[1])};
+      return false;
+    }
+    if (store) record(cd, t[0], t[1]).cx = t[2];
+    return true;
+  }
+};
+
+struct RecipSink {
+  static constexpr size_t N = 2;
+  ComponentData *cd;
+  bool take(const int *t, Bad &bad) {
+    if (!valid_concept(t[0])) {
+      bad = {0, concept_range(t[0], "concept index")};
+      return false;
+    }
+    if (!valid_concept(t[1])) {
+      bad = {1, concept_range(t[1], "reciprocal concept index")};
+      return false;
+    }
+    cd->recip[t[0]] = t[1];
+    return true;
+  }
+};
+
+// The numbers of a "%d" table, in order, cut into groups of Sink::N for the sink, also across
+// the batches they come in.
+template <class Sink>
+class Grouper {
+ public:
+  static constexpr size_t N = Sink::N;
+  explicit Grouper(Sink &sink) : sink_(sink) {}
+
+  // Takes n more numbers. False at a bad group: bad says what is wrong, at its index in the file.
+  bool feed(const int *v, size_t n, Bad &bad) {
+    size_t i = 0;
+    if (have_ > 0) {
+      while (have_ < N && i < n) carry_[have_++] = v[i++];
+      if (have_ < N) return true;
+      have_ = 0;
+      if (!take(carry_, bad)) return false;
+    }
+    for (; i + N <= n; i += N) {
+      if (!take(v + i, bad)) return false;
+    }
+    while (i < n) carry_[have_++] = v[i++];
+    return true;
+  }
+
+  // Numbers taken so far, the incomplete group included.
+  uint64_t count() const { return groups_ * N + have_; }
+
+  // Whether the next number begins a group.
+  bool aligned() const { return have_ == 0; }
+  // Counts groups that were taken by other means.
+  void skip(uint64_t groups) { groups_ += groups; }
+
+ private:
+  bool take(const int *g, Bad &bad) {
+    if (!sink_.take(g, bad)) {
+      bad.at += groups_ * N;
+      return false;
+    }
+    ++groups_;
+    return true;
+  }
+
+  Sink &sink_;
+  int carry_[N] = {};
+  size_t have_ = 0;
+  uint64_t groups_ = 0;
+};
+
+// How the reading of a "%d" table ended.
+struct End {
+  NumberScanner::Result status = NumberScanner::kEnd;
+  bool stopped = false;  // at text that is not a number, at stop_offset
+  uint64_t stop_offset = 0;
+  std::string stop_text;
+};
+
+// Messages at the end of the reading of a "%d" table of count numbers: a number beyond 32 bits
+// ends the run; text that is not a number is a warning where warn_stop is set (a table read
+// twice reports it once). False when the step fails.
+inline bool end_of_numbers(const Input &in, FILE *fp, const End &end, uint64_t count,
+                           bool warn_stop, Report &report) {
+  if (end.status == NumberScanner::kOverflow) {
+    report.fail(in.label(), line_of_number(fp, count), "number beyond the 32-bit range");
+    return false;
+  }
+  if (end.stopped && warn_stop) {
+    report.warn(in.label(), line_of_offset(fp, end.stop_offset),
+                tableload::quoted(end.stop_text) +
+                    " is not a number; the reading stops there and the rest of the file is "
+                    "ignored");
+  }
+  return true;
+}
+
+inline void bad_group(const Input &in, FILE *fp, const Bad &bad, Report &report) {
+  report.fail(in.label(), line_of_number(fp, bad.at), bad.what);
+}
+
+// The records of the search's layout, one per derivation that cxcfile gives, zero-filled: no
+// components, complexity 0.
+inline void allocate_tables(ComponentData *cd) {
+  cd->search = allocatesearchtables(cd->nder);
+}
+
+// Writes what one depfile line gives derivation d of concept c: n components (none when n is 0
+// or less), a line given again replacing what the earlier one gave.
+inline void store_components(const ComponentData *cd, int c, int64_t d, int n, int64_t first,
+                             int64_t second) {
+  SearchTables::Derivation &r = record(cd, c, d);
+  r.m1 = n >= 1 ? static_cast<int32_t>(first) + 1 : 0;
+  r.m2 = n >= 2 ? static_cast<int32_t>(second) + 1 : 0;
+}
+
+inline bool blank(std::string_view piece) {
+  for (char ch : piece) {
+    if (!is_c_space(ch)) return false;
+  }
+  return true;
+}
+
+inline const char *const kLongLine = "longer than 799 characters; read in pieces";
+
+// The warning for the first depfile token of a file that is not a number.
+inline std::string bad_token(const char *data, const TokenSpan &bad) {
+  const std::string_view token(data + bad.at, bad.len);
+  return tableload::token_warning(token, partline::token_value(token));
+}
+
+// What a depfile piece asks for, checked without storing: a store, nothing, a skip with a
+// warning, or bad input (what says what is wrong).
+enum class DepCheck { kStore, kNothing, kSkipped, kBad };
+
+inline DepCheck check_dep(const ComponentData *cd, int k, const int64_t *t, bool is_blank,
+                          std::string &what) {
+  if (k < 2 || k > 5) {
+    if (k > 5) {
+      what = std::to_string(k - 3) + " components, at most 2 allowed";
+      return DepCheck::kBad;
+    }
+    return is_blank ? DepCheck::kNothing : DepCheck::kSkipped;
+  }
+  const int n = k - 3;
+  const int64_t first = n >= 1 ? t[2] : 0, second = n >= 2 ? t[3] : 0;
+  if (!valid_concept(t[0])) {
+    what = concept_range(t[0], "concept index");
+  } else if (!valid_derivation(cd, static_cast<int>(t[0]), t[1])) {
+    what = derivation_range(cd, static_cast<int>(t[0]), t[1]);
+  } else if (!valid_concept(first) || !valid_concept(second)) {
+    what = concept_range(valid_concept(first) ? second : first, "component");
+  } else {
+    return DepCheck::kStore;
+  }
+  return DepCheck::kBad;
+}
+
+inline const char *const kFewTokens = "fewer than two tokens; skipped";
+
+// One piece of the depfile with k tokens, the first four of value t: stored (by store, or as
+// the one-thread reading stores it), skipped with a warning, or bad input (false, the step
+// fails).
+struct StorePiece {
+  void operator()(const ComponentData *cd, int k, const int64_t *t) const {
+    store_components(cd, static_cast<int>(t[0]), t[1], k - 3, t[2], t[3]);
+  }
+};
+template <class Store = StorePiece>
+inline bool dep_piece(ComponentData *cd, int k, const int64_t *t, bool is_blank,
+                      const std::string &file, long line, Report &report, Store store = {}) {
+  std::string what;
+  switch (check_dep(cd, k, t, is_blank, what)) {
+    case DepCheck::kStore:
+      store(cd, k, t);
+      return true;
+    case DepCheck::kNothing:
+      return true;
+    case DepCheck::kSkipped:
+      report.warn(file, line, kFewTokens);
+      return true;
+    case DepCheck::kBad:
+      report.fail(file, line, what);
+      return false;
+  }
+  return true;
+}
+
+// The tables read one after the other, as streams; a failed step throws tableload::Failure.
+void load_sequential(ComponentData *cd);
+
+// The tables read side by side in chunks; false (nothing read) when a file that opens is not a
+// regular file, or when the first step that failed ran out of memory: the one-thread reading,
+// which needs less, may then still succeed. A failed step throws tableload::Failure.
+bool load_parallel(ComponentData *cd, int threads, size_t chunk);
+
+}  // namespace tablerules
