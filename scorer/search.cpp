@@ -254,10 +254,19 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
   const SearchTables::Concept *__restrict const info = st.t_.concepts.get();
   SearchState::Concept *const s = st.concepts_.get();
   SearchHeap<SearchState::Where>::Local heap(st.heap_);
-  ShortcutLevel *const shortcuts = st.shortcuts_.get();
-  SearchLevel *const levels = st.levels_.get();
+  // The stacks live in vectors used as storage (their sizes are the capacities), grown when
+  // full; a level of the level stack is not used across a descend that may grow it.
+  ShortcutLevel *shortcuts = st.shortcuts_.data(), *send = shortcuts + st.shortcuts_.size();
+  SearchLevel *levels = st.levels_.data(), *lend = levels + st.levels_.size();
   ShortcutLevel *sp = shortcuts;
   SearchLevel *lp = levels;
+  auto grow = [](auto &v, auto *&base, auto *&top, auto *&end) {
+    const size_t at = static_cast<size_t>(top - base);
+    v.resize(2 * v.size());
+    base = v.data();
+    top = base + at;
+    end = base + v.size();
+  };
   const bool allowrecip = allowrecip_in != 0, rheuristic = ps.rheuristic != 0;
   const int nsearch = ps.nsearch;
   int nsofar = st.nsofar;
@@ -321,6 +330,7 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
         }
       }
       if (j == e) {
+        if (lp == lend) grow(st.levels_, levels, lp, lend);
         *lp++ =
             SearchLevel{c, key, pending, b, e, total, static_cast<uint32_t>(sp - shortcuts), 0, 0};
         return true;
@@ -329,6 +339,7 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
       // c is off the heap while it is derived, so its `where` is free for the mark.
       if (d.m2 < 0) s[c].where = -1;
       total = wrap_add(total, d.cx);
+      if (sp == send) grow(st.shortcuts_, shortcuts, sp, send);
       *sp++ = ShortcutLevel{c, key};
     }
   };
@@ -359,7 +370,7 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
         add(d.m2 & SearchTables::kIndexMask, f.remaining);
         f.applied = 1;
         if (descend(f.remaining)) {
-          down = true;  // f stays where it is: the stack does not move
+          down = true;  // the stack may have moved: f is taken again
           break;
         }
         unwind(shortcuts + f.shortcuts);
@@ -380,8 +391,8 @@ SearchState::SearchState(const SearchTables &t)
     : t_(t),
       concepts_(static_cast<Concept *>(std::calloc(NCONCEPTS + 1, sizeof(Concept)))),
       heap_(NCONCEPTS, Where{concepts_.get()}),
-      shortcuts_(new ShortcutLevel[NCONCEPTS + 1]),
-      levels_(new SearchLevel[NCONCEPTS + 1]) {
+      shortcuts_(64),
+      levels_(16) {
   if (!concepts_) throw std::bad_alloc();
   concepts_[SearchTables::kAlways].present = 1;
 }

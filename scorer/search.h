@@ -50,8 +50,7 @@ struct SearchLevel {
 // and where it is: above 0 while it is pending (its heap slot while the heap is large, see
 // SearchHeap), -1 while the current path derives it from its reciprocal, 0 otherwise. The
 // records are allocated zero-filled by the system, so only the pages of concepts a search
-// touches take memory; so are the level stacks, which hold the deepest path (a path takes
-// every concept at most once).
+// touches take memory.
 class SearchState {
  public:
   struct Concept {
@@ -88,8 +87,8 @@ class SearchState {
   const SearchTables &t_;
   std::unique_ptr<Concept[], Free> concepts_;  // NCONCEPTS + 1: kAlways is always present
   SearchHeap<Where> heap_;
-  std::unique_ptr<ShortcutLevel[]> shortcuts_;  // NCONCEPTS + 1 each
-  std::unique_ptr<SearchLevel[]> levels_;
+  std::vector<ShortcutLevel> shortcuts_;
+  std::vector<SearchLevel> levels_;
 };
 
 // Derives every pending concept of the heap, most constrained (fewest derivations) first,
