@@ -125,13 +125,22 @@ uint64_t count_derivations() {
   return d;
 }
 
-// The fresh process: one timed load on the given number of threads, with the peak resident size
-// before and after.
+// The fresh process: one timed load on the given number of threads (0: the plain loader), with
+// the peak resident size before and after.
 int load_child(const fs::path &dir, int threads) {
   World w(dir);
   w.set_params();
   long rss_before = status_kb("VmRSS:"), hwm_before = status_kb("VmHWM:");
   auto t0 = Clock::now();
+  if (threads == 0) {
+    // The plain loader, for its peak memory.
+    BaselineTables t;
+    if (!baseline_load(w.files, t)) return 1;
+    const double s = seconds_since(t0);
+    std::printf("%.6f %ld %ld %ld %llu\n", s, rss_before, hwm_before, status_kb("VmHWM:"),
+                static_cast<unsigned long long>(count_derivations()));
+    return 0;
+  }
   // Into the form the search reads, as the program loads.
   if (loadtables(&cd, threads) != 0 || preparesearch(&cd) != 0) return 1;
   double s = seconds_since(t0);
@@ -506,8 +515,16 @@ int main(int argc, char **argv) {
               payload / 1048576, NCONCEPTS, static_cast<unsigned long long>(nderiv));
   std::printf("  peak / payload %.3f (target <= 1.3: %s); grown / payload %.3f\n", peak / payload,
               verdict(peak / payload <= 1.3), grown / payload);
-  std::printf("  peak at all cores / payload %.3f\n\n",
+  std::printf("  peak at all cores / payload %.3f\n",
               static_cast<double>(loads.back().hwm_after) * 1024 / payload);
+  long plain_hwm = 0;
+  for (int k = 0; k < repeat; ++k) plain_hwm = std::max(plain_hwm, run_child(dir, 0).hwm_after);
+  std::printf(
+      "  the fscanf baseline in a fresh process: peak %.1f MiB; one thread / baseline %.3f "
+      "(target <= 0.5: %s)\n\n",
+      static_cast<double>(plain_hwm) / 1024,
+      static_cast<double>(mem.hwm_after) / static_cast<double>(plain_hwm),
+      verdict(mem.hwm_after * 2 <= plain_hwm));
   searches();
   return 0;
 }
