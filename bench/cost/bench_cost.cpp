@@ -23,7 +23,8 @@
 #include "benchutil.h"
 #include "driver.h"
 #include "params.h"
-#include "partline.h"
+#include "lines.h"
+#include "partitions.h"
 #include "tables.h"
 
 namespace fs = std::filesystem;
@@ -148,15 +149,16 @@ int main(int argc, char **argv) {
   std::vector<std::vector<int64_t>> parts;
   uint64_t categories = 0, members = 0;
   {
-    FILE *fp = std::fopen(part.string().c_str(), "r");
-    partline::PartitionReader reader(fp, "partitions");
-    std::vector<int64_t> v;
-    while (reader.next(v)) {
-      for (int64_t c : v) members += static_cast<uint64_t>(data.nmembers(static_cast<long>(c)));
-      categories += v.size();
-      parts.push_back(v);
+    text::LineReader in(part.string());
+    pipeline::PartitionReader reader(in, "partitions");
+    pipeline::PartitionLine p;
+    while (reader.next(p)) {
+      for (int64_t c : p.values) {
+        members += static_cast<uint64_t>(data.nmembers(static_cast<long>(c)));
+      }
+      categories += p.values.size();
+      parts.emplace_back(p.values.begin(), p.values.end());
     }
-    std::fclose(fp);
   }
   double formula = 1e30, checksum = 0;
   for (int k = 0; k < repeat; ++k) {

@@ -428,7 +428,11 @@ TEST(Search, WorkerLinesMatchTheRecursiveDefinition) {
       ps.nsearch = budgets[below(5)];
       ps.rheuristic = below(2);
       std::string out, err;
-      worker.scoreline(values, trial + 1, out, err);
+      pipeline::PartitionLine line;
+      line.values = values;
+      line.line = trial + 1;
+      line.size = static_cast<long>(values.size());
+      worker.scoreline(line, out, err);
       uint64_t complete = 0;
       bool second = false;
       const int best = scoreplainly(
