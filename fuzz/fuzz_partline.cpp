@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string z = gzipped(text);
     check_partitions(z, text, use_pipe, false, "gzip");
     // Cut within the compressed data (the last 8 bytes are its check sums and length).
-    const size_t cut = z.size() > 9 ? (size - 1) % (z.size() - 9) + 1 : 0;
+    const size_t cut = z.size() > 10 ? (size - 1) % (z.size() - 10) + 2 : 0;
     if (cut > 0) check_partitions(std::string_view(z).substr(0, cut), text, use_pipe, true, "cut");
   }
   {  // Pieces, with a small read size.

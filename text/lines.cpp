@@ -36,7 +36,7 @@ struct LineReader::Inflater {
   Inflater &operator=(const Inflater &) = delete;
 };
 
-LineReader::LineReader(const std::string &name) {
+LineReader::LineReader(const std::string &name, Gzip gzip) : gzip_(gzip) {
   if (name == "-") {
     fd_ = 0;
     return;
@@ -50,7 +50,7 @@ LineReader::LineReader(const std::string &name) {
   owned_ = true;
 }
 
-LineReader::LineReader(int fd) : fd_(fd) {}
+LineReader::LineReader(int fd, Gzip gzip) : fd_(fd), gzip_(gzip) {}
 
 LineReader::~LineReader() {
   if (owned_) ::close(fd_);
@@ -89,7 +89,7 @@ void LineReader::start() {
     if (n == 0) break;
     end_ += n;
   }
-  if (end_ >= 2 && static_cast<unsigned char>(buf_[0]) == 0x1f &&
+  if (gzip_ == Gzip::kText && end_ >= 2 && static_cast<unsigned char>(buf_[0]) == 0x1f &&
       static_cast<unsigned char>(buf_[1]) == 0x8b) {
     z_ = std::make_unique<Inflater>();
     z_->in.assign(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(end_));

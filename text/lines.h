@@ -12,13 +12,16 @@
 
 namespace text {
 
+// Whether gzip data is read as the text it holds (partition files) or as it stands (tables).
+enum class Gzip { kText, kAsIs };
+
 class LineReader {
  public:
   // Opens the file of that name for reading; "-" is standard input. open_error() tells whether
   // that failed.
-  explicit LineReader(const std::string &name);
+  explicit LineReader(const std::string &name, Gzip gzip = Gzip::kText);
   // Reads fd, which stays the caller's, from where it stands.
-  explicit LineReader(int fd);
+  explicit LineReader(int fd, Gzip gzip = Gzip::kText);
   ~LineReader();
   LineReader(const LineReader &) = delete;
   LineReader &operator=(const LineReader &) = delete;
@@ -66,6 +69,7 @@ class LineReader {
   bool inflate_more(size_t room);
 
   int fd_ = -1;
+  Gzip gzip_ = Gzip::kText;
   bool owned_ = false;
   int open_errno_ = 0;
   bool started_ = false, eof_ = false, stream_ = false;

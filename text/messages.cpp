@@ -67,12 +67,12 @@ std::string no_compex_line(std::string_view label, long line, std::string_view n
   return s.append(number) + " has no compex line; counted as empty\n";
 }
 
-std::string need_above_one(std::string_view label, long line, uint64_t count, double first) {
+std::string need_above_one(uint64_t count, double first) {
   char value[64];
   std::snprintf(value, sizeof value, "%g", first);
-  std::string s = at_line(label, line) + std::to_string(count);
+  std::string s = std::to_string(count);
   s += count == 1 ? " need value above 1: " : " need values above 1, the first ";
-  return s + value + "; need values are probabilities\n";
+  return s + value + "; need values are probabilities";
 }
 
 std::string shown(std::string_view token) {

@@ -38,9 +38,10 @@ std::string named_twice(std::string_view label, long line, int concept_index, st
 // "<label> line <n>: category <number> has no compex line; counted as empty".
 std::string no_compex_line(std::string_view label, long line, std::string_view number);
 
-// "<label> line <n>: <count> need values above 1, the first <value>; need values are
-// probabilities" (for one value: "1 need value above 1: <value>; ...").
-std::string need_above_one(std::string_view label, long line, uint64_t count, double first);
+// "<count> need values above 1, the first <value>; need values are probabilities" (for one
+// value: "1 need value above 1: <value>; ..."): what a table loader's report puts after
+// "<label> line <n>: ", without a line end.
+std::string need_above_one(uint64_t count, double first);
 
 // A token as a message quotes it: printable characters as they are, others as \xNN, and a
 // token longer than 64 bytes cut there with "...".

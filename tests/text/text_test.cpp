@@ -233,7 +233,6 @@ TEST(LineReader, APipeGivesEachLineAsSoonAsItHasArrived) {
     Pipe p;
     text::LineReader r(p.fd[0]);
     int waits = 0;
-    r.set_wait_hook([&] { ++waits; });
     std::string_view line;
     for (int i = 1; i <= 4; ++i) {
       const std::string text = std::to_string(i) + " 5\n";
@@ -246,10 +245,16 @@ TEST(LineReader, APipeGivesEachLineAsSoonAsItHasArrived) {
       ASSERT_TRUE(r.next(line)) << i;
       EXPECT_EQ(line, std::to_string(i) + " 5");
     }
+    // Nothing has come yet: the hook runs before the read waits (here it writes the line).
+    r.set_wait_hook([&] {
+      if (waits++ == 0) p.write_all(compressed ? gzip("9\n") : "9\n");
+    });
+    ASSERT_TRUE(r.next(line));
+    EXPECT_EQ(line, "9");
+    EXPECT_EQ(waits, 1);
     p.close_write();
     EXPECT_FALSE(r.next(line));
     EXPECT_FALSE(r.failed());
-    EXPECT_GE(waits, 1);
     EXPECT_EQ(r.compressed(), compressed);
   }
 }
@@ -380,11 +385,9 @@ TEST(Messages, Texts) {
        "partfile p line 2: concept 17 named twice (enumeration numbers 3 and +3); scored 999999\n"},
       {text::no_compex_line("partfile p", 4, "-3"),
        "partfile p line 4: category -3 has no compex line; counted as empty\n"},
-      {text::need_above_one("needfile n.txt", 5, 12, 3),
-       "needfile n.txt line 5: 12 need values above 1, the first 3; need values are "
-       "probabilities\n"},
-      {text::need_above_one("needfile n.txt", 5, 1, 1.5),
-       "needfile n.txt line 5: 1 need value above 1: 1.5; need values are probabilities\n"},
+      {text::need_above_one(12, 3),
+       "12 need values above 1, the first 3; need values are probabilities"},
+      {text::need_above_one(1, 1.5), "1 need value above 1: 1.5; need values are probabilities"},
   };
   for (const Case &c : cases) EXPECT_EQ(c.got, c.want);
 }
