@@ -161,7 +161,9 @@ bool LineReader::fill() {
 bool LineReader::next(std::string_view &line) {
   if (fd_ < 0) return false;
   for (;;) {
-    if (const void *nl = std::memchr(buf_.data() + scanned_, '\n', end_ - scanned_)) {
+    const void *nl =
+        scanned_ < end_ ? std::memchr(buf_.data() + scanned_, '\n', end_ - scanned_) : nullptr;
+    if (nl) {
       const size_t at = static_cast<size_t>(static_cast<const char *>(nl) - buf_.data());
       line = std::string_view(buf_.data() + pos_, at - pos_);
       given_ += at + 1 - pos_;
