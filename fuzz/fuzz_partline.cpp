@@ -11,7 +11,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,8 +19,8 @@
 #include "harness.h"
 #include "lines.h"
 #include "partitions.h"
-#include "tokens.h"
 #include "partline.h"
+#include "tokens.h"
 
 namespace {
 

@@ -84,8 +84,8 @@ Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Prog
 // The main loop of a program: opens partfile for reading ("-": standard input; a directory is
 // refused before the result file is created) and outfile for writing ("-": standard output),
 // each failure (an empty name included) with its message and status 1, and scores the lines on
-// pipeline::threads() threads. A read or write error is reported; the results written so far stay in the file, whole
-// lines only. Returns the exit status.
+// pipeline::threads() threads. A read or write error is reported; the results written so far
+// stay in the file, whole lines only. Returns the exit status.
 int run(const char *program, const char *partfile, const char *outfile, const ScorerFactory &make);
 
 // The loop on the calling thread between open streams, for tests and benchmarks: returns false
