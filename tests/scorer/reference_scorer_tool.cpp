@@ -11,6 +11,7 @@
 #include "lines.h"
 #include "partitions.h"
 #include "recursive_search.h"
+#include "searchtables.h"
 #include "tables.h"
 
 int main(int argc, char **argv) {
@@ -24,7 +25,8 @@ int main(int argc, char **argv) {
   for (int k = 0; k < 5; ++k) std::snprintf(fields[k], MAXLINE, "%s", argv[k + 1]);
   ps.nsearch = std::atoi(argv[8]);
   ps.rheuristic = std::atoi(argv[9]);
-  readcomponentdata(&cd);
+  if (const int status = readcomponentdata(&cd)) return status;
+  unpacksearchtables(&cd);
   text::LineReader in(argv[6]);
   FILE *out = std::fopen(argv[7], "w");
   if (in.open_error() || !out) {
