@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -20,7 +21,11 @@ namespace {
 // A file of a step, open for the parallel reading.
 struct Opened : tableload::OpenedFile {
   Input in;
-  explicit Opened(Step step) : OpenedFile(input(step).name), in(input(step)) {}
+  std::string unopened;  // the message when it could not be opened
+  explicit Opened(Step step)
+      : OpenedFile(input(step).name),
+        in(input(step)),
+        unopened(fp ? std::string() : open_message(in, errno)) {}
 };
 
 using Buffers = tableload::Recycler<std::vector<char>>;
@@ -480,14 +485,14 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
                                                     chunk, buffers);
     nder_id = engine.add(nder_job->job(kNder));
   } else {
-    nder_id = engine.add(unopened(kNder, rep(kNder), nder.in.message));
+    nder_id = engine.add(unopened(kNder, rep(kNder), nder.unopened.c_str()));
   }
   if (enumind.fp) {
     enum_job = std::make_unique<GroupJob<EnumSink>>(enumind, EnumSink{cd}, true, rep(kEnumind),
                                                     chunk, buffers);
     engine.add(enum_job->job(kEnumind));
   } else {
-    engine.add(unopened(kEnumind, rep(kEnumind), enumind.in.message));
+    engine.add(unopened(kEnumind, rep(kEnumind), enumind.unopened.c_str()));
   }
   Job alloc;
   alloc.step = kAllocate;
@@ -506,28 +511,28 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
     dep_job = std::make_unique<DepJob>(dep, cd, rep(kDep), chunk, buffers);
     add_after_alloc(dep_job->job());
   } else {
-    add_after_alloc(unopened(kDep, rep(kDep), dep.in.message));
+    add_after_alloc(unopened(kDep, rep(kDep), dep.unopened.c_str()));
   }
   if (cx.fp) {
     cx_job = std::make_unique<GroupJob<ValueSink>>(cx, ValueSink{cd, true}, true, rep(kCx), chunk,
                                                    buffers);
     add_after_alloc(cx_job->job(kCx));
   } else {
-    add_after_alloc(unopened(kCx, rep(kCx), cx.in.message));
+    add_after_alloc(unopened(kCx, rep(kCx), cx.unopened.c_str()));
   }
   if (cxc.fp) {
     cxc_job = std::make_unique<GroupJob<ValueSink>>(cxc, ValueSink{cd, false}, false, rep(kCxc),
                                                     chunk, buffers, &lowered);
     add_after_alloc(cxc_job->job(kCxc));
   } else {
-    add_after_alloc(unopened(kCxc, rep(kCxc), cxc.in.message));
+    add_after_alloc(unopened(kCxc, rep(kCxc), cxc.unopened.c_str()));
   }
   if (recip.fp) {
     recip_job = std::make_unique<GroupJob<RecipSink>>(recip, RecipSink{cd}, true, rep(kRecip),
                                                       chunk, buffers);
     engine.add(recip_job->job(kRecip));
   } else {
-    engine.add(unopened(kRecip, rep(kRecip), recip.in.message));
+    engine.add(unopened(kRecip, rep(kRecip), recip.unopened.c_str()));
   }
   engine.run(threads, window);
   if (tableload::out_of_memory_first(reports)) return false;

@@ -1,5 +1,6 @@
 // The tables read one after the other, as streams, on the calling thread.
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ void read_groups(Step step, Sink sink, bool warn_stop) {
   const Input in = input(step);
   FILE *fp = std::fopen(in.name, "r");
   Report report(true);
-  if (!fp) report.fail(in.message);
+  if (!fp) report.fail(open_message(in, errno));
   NumberScanner numbers(fp);
   Grouper<Sink> groups(sink);
   constexpr size_t kBatch = 3 * 1024;
@@ -35,7 +36,7 @@ void read_depfile(ComponentData *cd) {
   const Input in = input(kDep);
   Report report(true);
   FILE *fp = std::fopen(in.name, "r");
-  if (!fp) report.fail(in.message);
+  if (!fp) report.fail(open_message(in, errno));
   const std::string file = in.label();
   partline::LineReader lines(fp, file);
   const char *data;

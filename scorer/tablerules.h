@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "messages.h"
 #include "numscan.h"
 #include "partline.h"
 #include "pieces.h"
@@ -49,6 +50,16 @@ inline Input input(Step step) {
     default:
       return {"rmatfile", ps.rmatfile, "couldn't read rmatfile\n"};
   }
+}
+
+// The message of a table file that cannot be opened, err being the errno of the failed open:
+// the old text, then the name and the reason, or that the option was left empty.
+inline std::string open_message(const Input &in, int err) {
+  std::string_view what(in.message);
+  what.remove_prefix(std::string_view("couldn't read ").size());
+  what.remove_suffix(1);
+  return *in.name ? text::cannot_read(what, in.name, err)
+                  : text::not_given(what, in.param, "scorecomplexity");
 }
 
 inline std::string concept_range(int64_t v, const char *what) {

@@ -30,6 +30,8 @@
 #include "benchutil.h"
 #include "driver.h"
 #include "heap.h"
+#include "lines.h"
+#include "partitions.h"
 #include "partline.h"
 #include "recursive_search.h"
 #include "search.h"
@@ -190,15 +192,16 @@ struct SearchResult {
 
 // The partition lines as concept lists, read once before any timing.
 std::vector<std::vector<int>> read_partitions() {
-  FILE *fp = std::fopen(ps.partfile, "r");
-  if (!fp) die(std::string("cannot open ") + ps.partfile);
-  partline::PartitionReader reader(fp, "partitions");
-  std::vector<int64_t> values;
+  text::LineReader in(ps.partfile);
+  if (in.open_error()) die(std::string("cannot open ") + ps.partfile);
+  pipeline::PartitionReader reader(in, "partitions");
+  pipeline::PartitionLine line;
   std::vector<std::vector<int>> lines;
   std::vector<int> sorted;
-  while (reader.next(values)) {
+  while (reader.next(line)) {
     std::vector<int> concepts;
-    for (int64_t v : values) {
+    if (!line.bad.empty()) die("partition line " + std::to_string(reader.line()));
+    for (int64_t v : line.values) {
       if (v < 1 || v >= NCONCEPTS) die("partition line " + std::to_string(reader.line()));
       concepts.push_back(cd.enumind[v]);
     }
@@ -208,7 +211,6 @@ std::vector<std::vector<int>> read_partitions() {
       die("partition line " + std::to_string(reader.line()) + " is not a set of concepts");
     lines.push_back(std::move(concepts));
   }
-  std::fclose(fp);
   return lines;
 }
 
@@ -312,7 +314,13 @@ SearchResult search_worker(const std::vector<std::vector<int>> &lines) {
   std::string err;
   auto t0 = Clock::now();
   long line = 0;
-  for (const auto &v : values) worker.scoreline(v, ++line, r.out, err);
+  for (const auto &v : values) {
+    pipeline::PartitionLine p;
+    p.values = v;
+    p.line = ++line;
+    p.size = static_cast<long>(v.size());
+    worker.scoreline(p, r.out, err);
+  }
   r.seconds = seconds_since(t0);
   if (!err.empty()) die("the worker reported: " + err);
   r.lines = line;

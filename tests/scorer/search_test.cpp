@@ -89,10 +89,19 @@ TEST(Search, RulesOnSmallWorlds) {
        "15 2\n"},
       {"tokens that give 0 are skipped",
        {{{3, {D{1, {}}}}, {5, {D{2, {}}}}}},
-       "3 0 5 x\n",
+       "3 0 5 -0 +00\n",
        "3 2\n"},
+      {"any white space separates tokens",
+       {{{3, {D{1, {}}}}, {5, {D{2, {}}}}}},
+       "3\t5\r\n\v3\f5\n",
+       "3 2\n3 2\n"},
+      {"a token that is not a whole number refuses the line",
+       {{{3, {D{1, {}}}}, {5, {D{2, {}}}}}},
+       "3 0 5 x\n1,2\n3abc\n1e5 0 3\n",
+       "999999 3\n999999 1\n999999 1\n999999 2\n"},
       {"first token beginning with A ends the run", {{{3, {D{1, {}}}}}}, "3\n  Abc\n3\n", "1 1\n"},
-      {"a later A token is skipped", {{{3, {D{1, {}}}}}}, "3 A\n", "1 1\n"},
+      {"a later A token refuses the line", {{{3, {D{1, {}}}}}}, "3 A\n", "999999 2\n"},
+      {"an A after white space ends the run", {{{3, {D{1, {}}}}}}, "3\n\tA 3\n3\n", "1 1\n"},
       {"mutual reciprocals: one derived from the other, not both", mutual(), "1 2\n", "21 2\n"},
       {"mutual reciprocals without the heuristic", mutual(), "1 2\n", "11 2\n", 10000, 0},
       // 1 is taken first (key 2) while 2 is pending: its derivation from 2 is not ready, and
@@ -156,12 +165,12 @@ TEST(Search, RulesOnSmallWorlds) {
   }
 }
 
-TEST(Search, LongLineIsScoredInPieces) {
-  World w{{{1, {D{1, {}}}}}};
-  std::string line;
-  while (line.size() < 900) line += "0 ";
-  line += "1\n";  // the 1 falls into the second piece
-  EXPECT_EQ(score(w, line), "0 0\n1 1\n");
+TEST(Search, ALongLineIsOneLine) {
+  World w{{{1, {D{1, {}}}}, {2, {D{2, {}}}}}};
+  std::string line = "2 ";
+  while (line.size() < 100000) line += "0 ";
+  line += "1\n";
+  EXPECT_EQ(score(w, line + "1\n"), "3 2\n1 1\n");
 }
 
 // A chain of 200,000 concepts, each needing the next: the path is as deep as the chain.
@@ -436,7 +445,11 @@ TEST(Search, WorkerLinesMatchTheRecursiveDefinition) {
       ps.nsearch = budgets[below(5)];
       ps.rheuristic = below(2);
       std::string out, err;
-      worker.scoreline(values, trial + 1, out, err);
+      pipeline::PartitionLine line;
+      line.values = values;
+      line.line = trial + 1;
+      line.size = static_cast<long>(values.size());
+      worker.scoreline(line, out, err);
       uint64_t complete = 0;
       bool second = false;
       const int best = scoreplainly(
