@@ -200,9 +200,7 @@ using tableload::unopened;
 class CompexJob {
  public:
   CompexJob(OpenedFile &f, CompexBuilder &out, size_t chunk)
-      : file_(fileno(f.fp), f.size, tableload::Cut::kLine, chunk),
-        out_(out),
-        chunks_(file_.count()) {}
+      : file_(fileno(f.fp), f.size, chunk), out_(out), chunks_(file_.count()) {}
 
   size_t chunks() const { return chunks_.size(); }
   void parse(size_t i);

@@ -12,13 +12,11 @@
 #include <system_error>
 #include <thread>
 
+#include "tokens.h"
+
 namespace tableload {
 
 namespace {
-
-bool c_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 bool digit(char c) {
   return c >= '0' && c <= '9';
@@ -28,18 +26,18 @@ bool digit(char c) {
 
 bool number_token(std::string_view t) {
   size_t i = 0, n = t.size();
-  while (i < n && c_space(t[i])) ++i;
+  while (i < n && text::is_space(t[i])) ++i;
   if (i == n) return true;
   if (t[i] == '+' || t[i] == '-') ++i;
   const size_t digits = i;
   while (i < n && digit(t[i])) ++i;
   if (i == digits) return false;
-  while (i < n && c_space(t[i])) ++i;
+  while (i < n && text::is_space(t[i])) ++i;
   return i == n;
 }
 
 std::string token_warning(std::string_view token, int64_t value) {
-  while (!token.empty() && c_space(token.back())) token.remove_suffix(1);  // the line end
+  while (!token.empty() && text::is_space(token.back())) token.remove_suffix(1);  // the line end
   return "token " + quoted(token) + " is not a number, read as " + std::to_string(value) +
          "; later such tokens are not reported";
 }
@@ -114,15 +112,14 @@ bool out_of_memory_first(const std::vector<Report> &reports) {
   return false;
 }
 
-ChunkedFile::ChunkedFile(int fd, uint64_t size, Cut cut, size_t chunk)
+ChunkedFile::ChunkedFile(int fd, uint64_t size, size_t chunk)
     : fd_(fd),
       size_(size),
-      cut_(cut),
       chunk_(chunk ? chunk : 1),
       count_(static_cast<size_t>((size + chunk_ - 1) / chunk_)) {}
 
 // The first offset at or after x that begins a chunk: the start, the end, or the offset right
-// after white space (a line end).
+// after a line end.
 bool ChunkedFile::boundary(uint64_t x, uint64_t &at) const {
   if (x == 0 || x >= size_) {
     at = x == 0 ? 0 : size_;
@@ -135,7 +132,7 @@ bool ChunkedFile::boundary(uint64_t x, uint64_t &at) const {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     for (ssize_t i = 0; i < got; ++i) {
-      if (cut_ == Cut::kLine ? buf[i] == '\n' : c_space(buf[i])) {
+      if (buf[i] == '\n') {
         at = from + static_cast<uint64_t>(i) + 1;
         return true;
       }

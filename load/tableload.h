@@ -133,17 +133,14 @@ uint32_t for_each_piece(const char *p, size_t len, size_t max, F &&f) {
   return lines;
 }
 
-// Where the chunks of a file are cut: after white space, or after a line end.
-enum class Cut { kWord, kLine };
-
-// A regular file read in chunks of about the given size, each cut right after white space (or
-// a line end), so that no number and no line is split; a chunk may be empty.
+// A regular file read in chunks of about the given size, each cut right after a line end, so
+// that no number and no line is split; a chunk may be empty.
 class ChunkedFile {
  public:
   // Readable zero bytes that follow the text of a chunk in its buffer.
   static constexpr size_t kPadding = 64;
 
-  ChunkedFile(int fd, uint64_t size, Cut cut, size_t chunk);
+  ChunkedFile(int fd, uint64_t size, size_t chunk);
 
   size_t count() const { return count_; }
   uint64_t size() const { return size_; }
@@ -157,7 +154,6 @@ class ChunkedFile {
 
   int fd_;
   uint64_t size_;
-  Cut cut_;
   size_t chunk_;
   size_t count_;
 };

@@ -7,14 +7,12 @@
 #include <cstring>
 #include <limits>
 
+#include "tokens.h"
+
 namespace partline {
 
 namespace {
 constexpr size_t kPiece = static_cast<size_t>(kPieceMax);
-
-bool is_c_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 }  // namespace
 
 void appendf(std::string &s, const char *fmt, ...) {
@@ -37,7 +35,7 @@ void appendf(std::string &s, const char *fmt, ...) {
 
 int64_t token_value(std::string_view token) {
   size_t i = 0, n = token.size();
-  while (i < n && is_c_space(token[i])) ++i;
+  while (i < n && text::is_space(token[i])) ++i;
   bool negative = false;
   if (i < n && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
   uint64_t v = 0;

@@ -194,6 +194,8 @@ class Engine {
     } catch (const std::system_error &) {
     } catch (const std::bad_alloc &) {
     }
+    // Each has its worker object already: the progress line counts them from the start.
+    active_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
     if (!workers_.empty() && !free_.empty()) {
       try {
         reader_thread_ = std::thread([this] { read(); });
@@ -255,7 +257,7 @@ class Engine {
   std::vector<std::thread> workers_;
   std::thread reader_thread_;
   std::atomic<int64_t> line_nanos_{kFirstLineNanos};  // estimated scoring time of a line
-  std::atomic<int> active_{0};                        // workers with their worker object
+  std::atomic<int> active_{0};                        // worker threads started
 
   std::mutex m_;
   std::condition_variable work_cv_, read_cv_, write_cv_;
@@ -316,7 +318,6 @@ void Engine::read() {
 
 void Engine::work(size_t i) {
   LineScorer *scorer = scorers_[i].get();
-  active_.fetch_add(1, std::memory_order_relaxed);
   for (;;) {
     Batch *b;
     {

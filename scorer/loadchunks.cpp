@@ -41,7 +41,7 @@ class GroupJob {
       : needed_(needed),
         f_(f),
         buffers_(buffers),
-        file_(fileno(f.fp), f.size, tableload::Cut::kLine, chunk),
+        file_(fileno(f.fp), f.size, chunk),
         sink_(sink),
         groups_(sink_),
         warn_stop_(warn_stop),
@@ -218,7 +218,7 @@ class DepJob {
   DepJob(Opened &f, ComponentData *cd, Report &report, size_t chunk, Buffers &buffers)
       : f_(f),
         buffers_(buffers),
-        file_(fileno(f.fp), f.size, tableload::Cut::kLine, chunk),
+        file_(fileno(f.fp), f.size, chunk),
         label_(f.in.label()),
         cd_(cd),
         report_(report),

@@ -9,11 +9,6 @@
 #include <string_view>
 #include <vector>
 
-// True for the C white-space characters: space, tab, newline, vertical tab, form feed, return.
-inline bool is_c_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // The value of the len (1 to 8) digits at q; eight bytes at q must be readable.
 inline uint64_t digits8(const char *q, int len) {
   uint64_t w;

@@ -17,6 +17,7 @@
 #include "searchtables.h"
 #include "tableload.h"
 #include "tables.h"
+#include "tokens.h"
 
 namespace tablerules {
 
@@ -291,7 +292,7 @@ inline void store_components(const ComponentData *cd, int c, int64_t d, int n, i
 
 inline bool blank(std::string_view piece) {
   for (char ch : piece) {
-    if (!is_c_space(ch)) return false;
+    if (!text::is_space(ch)) return false;
   }
   return true;
 }
