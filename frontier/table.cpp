@@ -1,0 +1,326 @@
+#include "table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "input.h"
+
+namespace frontier {
+namespace {
+
+constexpr double kNA = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t kMaxRows = std::numeric_limits<std::int32_t>::max();
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The token of line at or after pos, pos moved past it; empty when only white space is left.
+std::string_view next_token(std::string_view line, std::size_t &pos) {
+  std::size_t i = pos;
+  while (i < line.size() && is_space(line[i])) ++i;
+  std::size_t j = i;
+  while (j < line.size() && !is_space(line[j])) ++j;
+  pos = j;
+  return line.substr(i, j - i);
+}
+
+// A line as a message quotes it: printable characters as they are, others as \xNN, cut after
+// 64 bytes with "...".
+std::string shown(std::string_view s) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (std::size_t i = 0; i < s.size() && i < 64; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  if (s.size() > 64) out += "...";
+  return out + "\"";
+}
+
+std::string display(const std::string &name) {
+  return name == "-" ? "standard input" : name;
+}
+
+// A whole number in the 32-bit range: an optional sign and digits. canonical tells whether
+// printing the value gives the token back (no "+", no leading zeros, no "-0").
+bool read_int(std::string_view token, std::int32_t &value, bool &canonical) {
+  std::size_t i = token.size() > 0 && token[0] == '+' ? 1 : 0;
+  const char *first = token.data() + i;
+  const char *last = token.data() + token.size();
+  if (first == last || *first == '+') return false;
+  const std::from_chars_result r = std::from_chars(first, last, value);
+  if (r.ec != std::errc() || r.ptr != last) return false;
+  const std::size_t digits_at = *first == '-' ? 1 : 0;
+  canonical = i == 0 && !(first[digits_at] == '0' && (last - first > 1));
+  return true;
+}
+
+// A cost: a number as strtod reads it (nan and inf included). canonical tells whether
+// printing the value with decimals fixed decimals gives the token back: the plain form
+// [-]digits[.digits], without leading zeros, of at most 15 significant digits (which a double
+// holds exactly).
+bool read_cost(std::string_view token, double &value, bool &canonical, std::uint8_t &decimals) {
+  const bool plus = token.size() > 0 && token[0] == '+';
+  const char *first = token.data() + (plus ? 1 : 0);
+  const char *last = token.data() + token.size();
+  if (first == last || *first == '+') return false;
+  const std::from_chars_result r = std::from_chars(first, last, value);
+  if (r.ptr != last) return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    // Beyond the range of a double: strtod's infinity or zero.
+    value = std::strtod(std::string(first, last).c_str(), nullptr);
+  } else if (r.ec != std::errc()) {
+    return false;
+  }
+  canonical = false;
+  if (plus) return true;
+  const char *p = first;
+  if (*p == '-') ++p;
+  const char *int_begin = p;
+  while (p != last && *p >= '0' && *p <= '9') ++p;
+  const std::size_t int_digits = static_cast<std::size_t>(p - int_begin);
+  if (int_digits == 0 || (int_digits > 1 && *int_begin == '0')) return true;
+  std::size_t frac_digits = 0;
+  if (p != last) {
+    if (*p != '.') return true;
+    const char *frac_begin = ++p;
+    while (p != last && *p >= '0' && *p <= '9') ++p;
+    if (p != last || p == frac_begin) return true;
+    frac_digits = static_cast<std::size_t>(p - frac_begin);
+  }
+  // Significant digits: from the first nonzero one.
+  std::size_t leading_zeros = 0;
+  for (const char *q = int_begin; q != last && (*q == '0' || *q == '.'); ++q)
+    if (*q == '0') ++leading_zeros;
+  const std::size_t significant = int_digits + frac_digits - leading_zeros;
+  if (significant > 15 || frac_digits > 40) return true;
+  canonical = true;
+  decimals = static_cast<std::uint8_t>(frac_digits);
+  return true;
+}
+
+}  // namespace
+
+std::string load(const std::string &complexity_name, const std::string &cost_name, Table &table) {
+  LineInput cx(complexity_name), co(cost_name);
+  if (cx.open_error() != 0) {
+    return "partscore-frontier: cannot read --complexity file " + display(complexity_name) + ": " +
+           std::strerror(cx.open_error()) + "\n";
+  }
+  if (co.open_error() != 0) {
+    return "partscore-frontier: cannot read --cost file " + display(cost_name) + ": " +
+           std::strerror(co.open_error()) + "\n";
+  }
+  const std::string cx_label = display(complexity_name), co_label = display(cost_name);
+  std::string_view a, b;
+  for (;;) {
+    const bool have_a = cx.next(a);
+    if (!have_a && cx.failed()) {
+      return "partscore-frontier: cannot read " + cx_label + " after line " +
+             std::to_string(cx.line()) + ": " + cx.error() + "\n";
+    }
+    const bool have_b = co.next(b);
+    if (!have_b && co.failed()) {
+      return "partscore-frontier: cannot read " + co_label + " after line " +
+             std::to_string(co.line()) + ": " + co.error() + "\n";
+    }
+    if (!have_a && !have_b) break;
+    if (have_a != have_b) {
+      LineInput &longer = have_a ? cx : co;
+      const long ended = have_a ? co.line() : cx.line();
+      std::string_view rest;
+      while (longer.next(rest)) {
+      }
+      return "partscore-frontier: " + (have_a ? co_label : cx_label) + " ends after line " +
+             std::to_string(ended) + ", but " + (have_a ? cx_label : co_label) +
+             " goes on to line " + std::to_string(longer.line()) +
+             ": the two result files must come from the same partition file\n";
+    }
+    if (table.points.size() == kMaxRows) {
+      return "partscore-frontier: " + cx_label + " line " + std::to_string(cx.line()) +
+             ": more than 2147483647 lines\n";
+    }
+
+    std::size_t pos = 0;
+    const std::string_view best_text = next_token(a, pos);
+    const std::string_view size_text = next_token(a, pos);
+    std::int32_t best = 0, size = 0;
+    bool best_canonical = true, size_canonical = true;
+    if (!read_int(best_text, best, best_canonical) || !read_int(size_text, size, size_canonical) ||
+        !next_token(a, pos).empty()) {
+      return "partscore-frontier: " + cx_label + " line " + std::to_string(cx.line()) +
+             ": not a scorecomplexity result line (two whole numbers: best total, size): " +
+             shown(a) + "\n";
+    }
+    pos = 0;
+    const std::string_view cost_text = next_token(b, pos);
+    double cost = 0;
+    bool cost_canonical = true;
+    std::uint8_t decimals = 0;
+    if (!read_cost(cost_text, cost, cost_canonical, decimals) || !next_token(b, pos).empty()) {
+      return "partscore-frontier: " + co_label + " line " + std::to_string(co.line()) +
+             ": not a scorecost result line (one number, the cost): " + shown(b) + "\n";
+    }
+
+    const auto row = static_cast<std::int32_t>(table.points.size());
+    const bool derived = best != kNoDerivation;
+    const bool finite = std::isfinite(cost);
+    if (!derived) {
+      ++table.underived;
+    } else if (!finite) {
+      ++table.unscored;
+    }
+    const dominance::Point p = {derived ? static_cast<double>(best) : kNA, finite ? cost : kNA, row,
+                                0};
+    table.points.push_back(p);
+    table.sizes.push_back(size);
+    const bool canonical =
+        (best_canonical || !derived) && size_canonical && (cost_canonical || !finite);
+    table.cost_decimals.push_back(canonical ? decimals : Table::kVerbatim);
+    if (!canonical) {
+      std::string text = derived ? std::string(best_text) : "NA";
+      text += '\t';
+      text += size_text;
+      text += '\t';
+      text += finite ? std::string(cost_text) : "NA";
+      table.verbatim.emplace_back(row, std::move(text));
+    }
+  }
+  return "";
+}
+
+void count(Table &table) {
+  std::vector<dominance::Point> &points = table.points;
+  const std::size_t comparable = dominance::count_points(points);
+
+  // The frontier in increasing complexity; equal complexity there means equal cost, and such
+  // duplicates go in line order.
+  std::vector<std::pair<double, std::int32_t>> front;
+  for (std::size_t k = 0; k < comparable; ++k) {
+    if (points[k].value == 0) front.emplace_back(points[k].x, points[k].row);
+  }
+  std::sort(front.begin(), front.end());
+  table.frontier.clear();
+  for (const auto &f : front) table.frontier.push_back(f.second);
+
+  // Back to row order: every point goes to the slot of its row.
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    while (static_cast<std::size_t>(points[k].row) != k) {
+      std::swap(points[k], points[static_cast<std::size_t>(points[k].row)]);
+    }
+  }
+}
+
+}  // namespace frontier
+
+namespace frontier {
+namespace {
+
+// Output in large blocks; fwrite's own buffering is left to the stream.
+class Writer {
+ public:
+  explicit Writer(std::FILE *out) : out_(out) { buf_.reserve(kBlock + 512); }
+  void put(std::string_view s) { buf_.append(s); }
+  void put(char c) { buf_.push_back(c); }
+  template <class T>
+  void number(T v) {
+    char tmp[32];
+    const std::to_chars_result r = std::to_chars(tmp, tmp + sizeof tmp, v);
+    buf_.append(tmp, r.ptr);
+  }
+  void fixed(double v, int decimals) {
+    char tmp[400];
+    const std::to_chars_result r =
+        std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, decimals);
+    buf_.append(tmp, r.ptr);
+  }
+  // Hands full blocks to the stream; false after a failed write.
+  bool row_done() { return buf_.size() < kBlock || flush(); }
+  bool flush() {
+    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), out_) != buf_.size()) {
+      buf_.clear();
+      return false;
+    }
+    buf_.clear();
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::FILE *out_;
+  std::string buf_;
+};
+
+void put_row(const Table &table, std::size_t row, const std::string *verbatim, Writer &w) {
+  const dominance::Point &p = table.points[row];
+  w.number(row + 1);
+  w.put('\t');
+  if (verbatim != nullptr) {
+    w.put(*verbatim);
+  } else {
+    if (p.x == p.x) {
+      w.number(static_cast<std::int64_t>(p.x));
+    } else {
+      w.put("NA");
+    }
+    w.put('\t');
+    w.number(table.sizes[row]);
+    w.put('\t');
+    if (p.y == p.y) {
+      w.fixed(p.y, table.cost_decimals[row]);
+    } else {
+      w.put("NA");
+    }
+  }
+  if (table.comparable(row)) {
+    w.put('\t');
+    w.number(p.value);
+    w.put(p.value == 0 ? "\t1\n" : "\t0\n");
+  } else {
+    w.put("\tNA\t0\n");
+  }
+}
+
+}  // namespace
+
+bool write(const Table &table, bool frontier_only, std::FILE *out) {
+  Writer w(out);
+  w.put(kHeader);
+  if (frontier_only) {
+    for (const std::int32_t row : table.frontier) {
+      const std::string *verbatim = nullptr;
+      if (table.cost_decimals[static_cast<std::size_t>(row)] == Table::kVerbatim) {
+        const auto it = std::lower_bound(table.verbatim.begin(), table.verbatim.end(), row,
+                                         [](const std::pair<std::int32_t, std::string> &v,
+                                            std::int32_t r) { return v.first < r; });
+        verbatim = &it->second;
+      }
+      put_row(table, static_cast<std::size_t>(row), verbatim, w);
+      if (!w.row_done()) return false;
+    }
+  } else {
+    std::size_t next_verbatim = 0;
+    for (std::size_t row = 0; row < table.rows(); ++row) {
+      const std::string *verbatim = nullptr;
+      if (table.cost_decimals[row] == Table::kVerbatim)
+        verbatim = &table.verbatim[next_verbatim++].second;
+      put_row(table, row, verbatim, w);
+      if (!w.row_done()) return false;
+    }
+  }
+  return w.flush() && std::fflush(out) == 0;
+}
+
+}  // namespace frontier
