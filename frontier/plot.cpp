@@ -239,8 +239,8 @@ bool gnuplot_found() {
   std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
   for (;;) {
     const std::size_t colon = dirs.find(':');
-    std::string file(dirs.substr(0, colon));
-    if (file.empty()) file = ".";
+    // An empty entry is the working directory.
+    std::string file(colon == 0 || dirs.empty() ? std::string_view(".") : dirs.substr(0, colon));
     file.append("/gnuplot");
     struct stat st;
     if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0)
