@@ -22,10 +22,10 @@ extern char **environ;
 namespace frontier {
 namespace {
 
-// Above this many points the picture gets one point per cell of a fine grid: more could not
-// be told apart, and the files stay small.
+// Above this many points the picture gets one point per cell of a grid of the picture's size
+// in pixels: more could not be told apart, and the files stay small.
 constexpr std::size_t kThinAbove = 50000;
-constexpr int kGridWidth = 1600, kGridHeight = 1100;
+constexpr int kGridWidth = 800, kGridHeight = 550;
 // At most this many frontier points are labelled with their line numbers.
 constexpr std::size_t kMaxLabels = 25;
 
@@ -67,6 +67,37 @@ Range padded(double low, double high, double below, double above, bool logarithm
   Range r = {low - below * span, high + above * span};
   if (logarithmic) r = {std::pow(10.0, r.low), std::pow(10.0, r.high)};
   return r;
+}
+
+// Ticks for a logarithmic axis from low to high: the powers of ten, or where the range is
+// too short for several of them, their multiples by the first steps that give four or more.
+std::string log_tics(double low, double high) {
+  static const std::vector<std::vector<double>> kSteps = {
+      {1},
+      {1, 2, 5},
+      {1, 2, 3, 5},
+      {1, 1.5, 2, 3, 4, 5, 6, 8},
+      {1, 1.2, 1.4, 1.6, 1.8, 2, 2.5, 3, 3.5, 4, 4.5, 5, 6, 7, 8, 9}};
+  std::vector<double> tics;
+  for (const std::vector<double> &steps : kSteps) {
+    tics.clear();
+    for (int e = static_cast<int>(std::floor(std::log10(low))) - 1;
+         e <= static_cast<int>(std::ceil(std::log10(high))); ++e) {
+      for (const double m : steps) {
+        const double v = m * std::pow(10.0, e);
+        if (v >= low && v <= high) tics.push_back(v);
+      }
+    }
+    if (tics.size() >= 4) break;
+  }
+  if (tics.size() < 2) return "";
+  std::string s = "set ytics (";
+  for (std::size_t i = 0; i < tics.size(); ++i) {
+    char tmp[32];
+    std::snprintf(tmp, sizeof tmp, "%s%.6g", i == 0 ? "" : ", ", tics[i]);
+    s += tmp;
+  }
+  return s + ")\n";
 }
 
 // Writes all of s to fd; false on a failure (EPIPE when gnuplot has gone).
@@ -162,6 +193,7 @@ std::string script(const Table &table, PictureFormat format, bool logcost) {
   s += ":";
   append_number(s, yr.high);
   s += "]\n";
+  if (logcost) s += log_tics(yr.low, yr.high);
 
   // The points, one per grid cell when there are many.
   const bool thin = shown.size() > kThinAbove;
@@ -211,9 +243,11 @@ std::string script(const Table &table, PictureFormat format, bool logcost) {
   s += "plot $points using 1:2 with points pointtype 7 pointsize " + std::string(size) +
        " linecolor rgb '" + colour + "' title 'Partitions'";
   if (!front.empty()) {
-    s += ", \\\n     $frontier using 1:2 with linespoints linewidth 2.5 pointtype 7 pointsize 1.3"
-         " linecolor rgb '" +
-         std::string(kFrontColour) + "' title 'Frontier (non-dominated)" +
+    const char *mark = front.size() <= kMaxLabels ? "linewidth 2.5 pointsize 1.3"
+                       : front.size() <= 200      ? "linewidth 2 pointsize 0.8"
+                                                  : "linewidth 1.5 pointsize 0.5";
+    s += ", \\\n     $frontier using 1:2 with linespoints pointtype 7 " + std::string(mark) +
+         " linecolor rgb '" + std::string(kFrontColour) + "' title 'Frontier (non-dominated)" +
          (labelled ? ", by line number" : "") + "'";
     if (labelled) {
       s += ", \\\n     $frontier using 1:2:3 with labels right offset character -0.7,-0.9"
