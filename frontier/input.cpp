@@ -4,13 +4,25 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace frontier {
 namespace {
 
 constexpr size_t kBlock = size_t{1} << 20;
+
+// zlib's message without the "<fd:N>: " it puts before it for a stream opened on a descriptor.
+std::string zlib_message(const char *what) {
+  std::string s = what != nullptr ? what : "";
+  if (s.rfind("<fd:", 0) == 0) {
+    const size_t colon = s.find(">: ");
+    if (colon != std::string::npos) s.erase(0, colon + 3);
+  }
+  return s;
+}
 
 }  // namespace
 
@@ -49,7 +61,7 @@ bool LineInput::fill() {
   if (got < 0) {
     int err = 0;
     const char *what = gzerror(static_cast<gzFile>(gz_), &err);
-    error_ = err == Z_ERRNO ? std::strerror(errno) : what;
+    error_ = err == Z_ERRNO ? std::strerror(errno) : zlib_message(what);
     eof_ = true;
     return false;
   }
@@ -57,7 +69,7 @@ bool LineInput::fill() {
     // A compressed stream cut short reads as its end; zlib tells it apart.
     int err = 0;
     const char *what = gzerror(static_cast<gzFile>(gz_), &err);
-    if (err != Z_OK && err != Z_STREAM_END) error_ = what;
+    if (err != Z_OK && err != Z_STREAM_END) error_ = zlib_message(what);
     eof_ = true;
     return false;
   }
