@@ -30,12 +30,12 @@ Params parameters_getps(int *argc, char ***argv) {
   int logcost = 0;
 
   optVersion(PARTSCORE_VERSION);
-  optrega(&complexity, OPT_STRING, 0, "complexity", "scorecomplexity result file (- is stdin)");
-  optrega(&cost, OPT_STRING, 0, "cost", "scorecost result file (- is stdin)");
-  optrega(&outfile, OPT_STRING, 0, "outfile", "table, tab-separated (- is stdout)");
+  optrega(&complexity, OPT_STRING, 0, "complexity", "scorecomplexity result file (- stdin)");
+  optrega(&cost, OPT_STRING, 0, "cost", "scorecost result file (- stdin)");
+  optrega(&outfile, OPT_STRING, 0, "outfile", "table, tab-separated (- stdout)");
   optrega(&frontier_only, OPT_BOOL, 0, "frontier-only", "only the frontier's rows");
   optrega(&plot, OPT_STRING, 0, "plot", "picture to draw: .png, .svg or .pdf");
-  optrega(&logcost, OPT_BOOL, 0, "logcost", "logarithmic cost axis in the picture");
+  optrega(&logcost, OPT_BOOL, 0, "logcost", "logarithmic cost axis in the plot");
 
   opt(argc, argv);
   opt_free();
