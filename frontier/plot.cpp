@@ -124,19 +124,22 @@ std::string read_fd(int fd) {
 
 // The gnuplot commands and data of the picture.
 std::string script(const Table &table, PictureFormat format, bool logcost) {
-  std::vector<std::size_t> shown;
+  // The points drawn: every row with both scores (and a positive cost on a logarithmic axis).
+  auto drawable = [&](const dominance::Point &p) {
+    return Table::comparable(p) && (!logcost || p.y > 0);
+  };
+  std::size_t shown = 0;
   std::int64_t nonpositive = 0;
-  for (std::size_t row = 0; row < table.rows(); ++row) {
-    if (!table.comparable(row)) continue;
-    if (logcost && !(table.points[row].y > 0)) {
+  for (const dominance::Point &p : table.points) {
+    if (drawable(p)) {
+      ++shown;
+    } else if (Table::comparable(p)) {
       ++nonpositive;
-      continue;
     }
-    shown.push_back(row);
   }
   std::vector<std::int32_t> front;
   for (const std::int32_t row : table.frontier) {
-    if (!logcost || table.points[static_cast<std::size_t>(row)].y > 0) front.push_back(row);
+    if (drawable(table.point(static_cast<std::size_t>(row)))) front.push_back(row);
   }
 
   std::string s;
@@ -152,7 +155,7 @@ std::string script(const Table &table, PictureFormat format, bool logcost) {
       break;
   }
 
-  std::string title = count_text(static_cast<std::int64_t>(shown.size()), "partitions, ") +
+  std::string title = count_text(static_cast<std::int64_t>(shown), "partitions, ") +
                       count_text(static_cast<std::int64_t>(front.size()), "on the frontier");
   std::vector<std::string> left;
   if (table.underived > 0)
@@ -169,18 +172,19 @@ std::string script(const Table &table, PictureFormat format, bool logcost) {
   s += "set key top right reverse Left box opaque samplen 2 spacing 1.3\n";
   s += "set border linewidth 1\n";
 
-  if (shown.empty()) {
+  if (shown == 0) {
     s += logcost ? "set xrange [0:1]\nset yrange [1:10]\n" : "set xrange [0:1]\nset yrange [0:1]\n";
     s += "set key off\nplot -1e300 notitle\n";
     return s;
   }
 
   double xlow = INFINITY, xhigh = -INFINITY, ylow = INFINITY, yhigh = -INFINITY;
-  for (const std::size_t row : shown) {
-    xlow = std::min(xlow, table.points[row].x);
-    xhigh = std::max(xhigh, table.points[row].x);
-    ylow = std::min(ylow, table.points[row].y);
-    yhigh = std::max(yhigh, table.points[row].y);
+  for (const dominance::Point &p : table.points) {
+    if (!drawable(p)) continue;
+    xlow = std::min(xlow, p.x);
+    xhigh = std::max(xhigh, p.x);
+    ylow = std::min(ylow, p.y);
+    yhigh = std::max(yhigh, p.y);
   }
   const Range xr = padded(xlow, xhigh, 0.05, 0.08, false);
   const Range yr = padded(ylow, yhigh, 0.06, 0.10, logcost);
@@ -196,14 +200,14 @@ std::string script(const Table &table, PictureFormat format, bool logcost) {
   if (logcost) s += log_tics(yr.low, yr.high);
 
   // The points, one per grid cell when there are many.
-  const bool thin = shown.size() > kThinAbove;
+  const bool thin = shown > kThinAbove;
   std::vector<bool> taken(thin ? static_cast<std::size_t>(kGridWidth) * kGridHeight : 0);
   const double ylog_low = logcost ? std::log10(yr.low) : yr.low;
   const double ylog_high = logcost ? std::log10(yr.high) : yr.high;
   s += "$points << EOD\n";
   std::size_t drawn = 0;
-  for (const std::size_t row : shown) {
-    const dominance::Point &p = table.points[row];
+  for (const dominance::Point &p : table.points) {
+    if (!drawable(p)) continue;
     if (thin) {
       const double yv = logcost ? std::log10(p.y) : p.y;
       const int cx = std::clamp(static_cast<int>((p.x - xr.low) / (xr.high - xr.low) * kGridWidth),
@@ -224,7 +228,7 @@ std::string script(const Table &table, PictureFormat format, bool logcost) {
   }
   s += "EOD\n$frontier << EOD\n";
   for (const std::int32_t row : front) {
-    const dominance::Point &p = table.points[static_cast<std::size_t>(row)];
+    const dominance::Point &p = table.point(static_cast<std::size_t>(row));
     append_number(s, p.x);
     s += ' ';
     append_number(s, p.y);

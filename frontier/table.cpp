@@ -1,11 +1,16 @@
 #include "table.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
 
 #include "input.h"
@@ -111,6 +116,36 @@ bool read_cost(std::string_view token, double &value, bool &canonical, std::uint
   return true;
 }
 
+// At most how many lines a plain regular file holds when each takes at least min_line bytes;
+// 0 when that is not known (standard input, a pipe, a compressed file).
+std::size_t line_bound(const std::string &name, std::size_t min_line) {
+  if (name == "-") return 0;
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st;
+  unsigned char magic[2] = {0, 0};
+  const bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     !(read(fd, magic, 2) == 2 && magic[0] == 0x1f && magic[1] == 0x8b);
+  close(fd);
+  return plain ? static_cast<std::size_t>(st.st_size) / min_line + 1 : 0;
+}
+
+// Room for every row when both files tell how many they can hold: the room beyond the rows
+// read is never touched, so it costs address space only, and the rows are not copied as the
+// table grows.
+void reserve_rows(const std::string &complexity_name, const std::string &cost_name, Table &table) {
+  const std::size_t a = line_bound(complexity_name, 4), b = line_bound(cost_name, 2);
+  if (a == 0 || b == 0) return;
+  const std::size_t rows = std::min({a, b, kMaxRows});
+  try {
+    table.points.reserve(rows);
+    table.sizes.reserve(rows);
+    table.cost_decimals.reserve(rows);
+  } catch (const std::bad_alloc &) {
+    // Then the table grows as it is read.
+  }
+}
+
 }  // namespace
 
 std::string load(const std::string &complexity_name, const std::string &cost_name, Table &table) {
@@ -124,6 +159,7 @@ std::string load(const std::string &complexity_name, const std::string &cost_nam
            std::strerror(co.open_error()) + "\n";
   }
   const std::string cx_label = display(complexity_name), co_label = display(cost_name);
+  reserve_rows(complexity_name, cost_name, table);
   std::string_view a, b;
   for (;;) {
     const bool have_a = cx.next(a);
@@ -215,11 +251,11 @@ void count(Table &table) {
   table.frontier.clear();
   for (const auto &f : front) table.frontier.push_back(f.second);
 
-  // Back to row order: every point goes to the slot of its row.
+  // Where every row's point went: independent writes now and reads later, cheaper than moving
+  // the points back into row order.
+  table.slot.assign(points.size(), 0);
   for (std::size_t k = 0; k < points.size(); ++k) {
-    while (static_cast<std::size_t>(points[k].row) != k) {
-      std::swap(points[k], points[static_cast<std::size_t>(points[k].row)]);
-    }
+    table.slot[static_cast<std::size_t>(points[k].row)] = static_cast<std::int32_t>(k);
   }
 }
 
@@ -264,7 +300,7 @@ class Writer {
 };
 
 void put_row(const Table &table, std::size_t row, const std::string *verbatim, Writer &w) {
-  const dominance::Point &p = table.points[row];
+  const dominance::Point &p = table.point(row);
   w.number(row + 1);
   w.put('\t');
   if (verbatim != nullptr) {

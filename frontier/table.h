@@ -19,10 +19,11 @@ inline constexpr std::int64_t kNoDerivation = 999999;
 inline constexpr const char *kHeader = "line\tcomplexity\tsize\tcost\tbeaten_by\tfrontier\n";
 
 struct Table {
-  // One per row, in row order once loaded and again after count(): x is the complexity and y
-  // the cost, NaN where the table shows NA; after count(), value is the number of rows that
-  // beat the row (0 for a row with an NA).
+  // One per row, in row order once loaded: x is the complexity and y the cost, NaN where the
+  // table shows NA. count() sorts them (see dominance::count_points) and sets value to the
+  // number of rows that beat the row (0 for a row with an NA); point(row) finds a row's.
   std::vector<dominance::Point> points;
+  std::vector<std::int32_t> slot;  // after count(): the index in points of every row's point
   std::vector<std::int32_t> sizes;
   // Decimals to print the cost with, or kVerbatim for a row whose three values are kept in
   // verbatim as written (a form that printing the numbers would not give back).
@@ -38,9 +39,11 @@ struct Table {
   std::vector<std::int32_t> frontier;
 
   std::size_t rows() const { return points.size(); }
-  bool comparable(std::size_t row) const {
-    return points[row].x == points[row].x && points[row].y == points[row].y;
+  const dominance::Point &point(std::size_t row) const {
+    return slot.empty() ? points[row] : points[static_cast<std::size_t>(slot[row])];
   }
+  static bool comparable(const dominance::Point &p) { return p.x == p.x && p.y == p.y; }
+  bool comparable(std::size_t row) const { return comparable(point(row)); }
 };
 
 // Reads the two result files line by line into table. On a failure returns the message (with
