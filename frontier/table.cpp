@@ -276,7 +276,33 @@ class Writer {
     const std::to_chars_result r = std::to_chars(tmp, tmp + sizeof tmp, v);
     buf_.append(tmp, r.ptr);
   }
+  // v with that many decimals. v came from a text of at most 15 significant digits, so below
+  // 10^15 the digits are those of the whole number nearest v * 10^decimals (its error is far
+  // below one half), which is much quicker to print.
   void fixed(double v, int decimals) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double scaled = decimals <= 15 ? std::fabs(v) * kPow10[decimals] : 1e300;
+    if (scaled < 1e15) {
+      char digits[24];
+      const std::to_chars_result r = std::to_chars(
+          digits, digits + sizeof digits, static_cast<std::uint64_t>(std::llround(scaled)));
+      const int n = static_cast<int>(r.ptr - digits);
+      if (std::signbit(v)) buf_.push_back('-');
+      if (n <= decimals) {
+        buf_.push_back('0');
+        buf_.push_back('.');
+        buf_.append(static_cast<std::size_t>(decimals - n), '0');
+        buf_.append(digits, r.ptr);
+      } else {
+        buf_.append(digits, static_cast<std::size_t>(n - decimals));
+        if (decimals > 0) {
+          buf_.push_back('.');
+          buf_.append(r.ptr - decimals, r.ptr);
+        }
+      }
+      return;
+    }
     char tmp[400];
     const std::to_chars_result r =
         std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, decimals);
@@ -348,7 +374,13 @@ bool write(const Table &table, bool frontier_only, std::FILE *out) {
     }
   } else {
     std::size_t next_verbatim = 0;
+    // The points lie in sorted order: ask for those of the rows ahead early, so that their
+    // memory is read while this row is printed.
+    constexpr std::size_t kAhead = 64;
     for (std::size_t row = 0; row < table.rows(); ++row) {
+      if (row + kAhead < table.rows() && !table.slot.empty()) {
+        __builtin_prefetch(&table.points[static_cast<std::size_t>(table.slot[row + kAhead])]);
+      }
       const std::string *verbatim = nullptr;
       if (table.cost_decimals[row] == Table::kVerbatim)
         verbatim = &table.verbatim[next_verbatim++].second;
