@@ -143,6 +143,9 @@ const Case kCases[] = {
     {"NA on both", {"999999 1", "5 1"}, {"nan", "2.0"}},
     {"empty partitions cost 0", {"0 0", "0 0", "3 1"}, {"0.000000", "0.000000", "0.000000"}},
     {"signed zero", {"1 1", "1 1"}, {"-0.000000", "0.000000"}},
+    {"costs of many digits",
+     {"1 1", "2 1", "3 1", "4 1", "5 1", "6 1"},
+     {"123456789.123456", "100", "0.000001", "0.000000000000001", "99999999999999.9", "0.5"}},
     {"frontier out of line order", {"50 1", "10 1", "30 1", "10 1"}, {"1.0", "3.0", "2.0", "3.0"}},
 };
 
@@ -178,6 +181,8 @@ TEST(Table, ValuesAsWritten) {
                                        "3\t-0\t5\t0.1234567890123456789\t0\t1\n"
                                        "4\tNA\t0\t7\tNA\t0\n"
                                        "5\t12\t1\tNA\tNA\t0\n");
+  EXPECT_EQ(table_of(a, b, true),
+            std::string(frontier::kHeader) + "3\t-0\t5\t0.1234567890123456789\t0\t1\n");
 }
 
 TEST(Table, GzipAndPlainAlike) {
