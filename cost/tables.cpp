@@ -328,7 +328,7 @@ bool load_parallel(CostData *data, int threads, size_t chunk) {
   }
   engine.run(threads, std::max<size_t>(4, static_cast<size_t>(threads)));
   if (tableload::out_of_memory_first(reports)) return false;
-  tableload::print_or_exit(reports);
+  if (!tableload::print_reports(reports)) throw tableload::Failure();
   return true;
 }
 
@@ -351,12 +351,16 @@ int32_t loadcosttables(CostData *data, int threads, size_t chunk) {
     // which needs less (its messages are the defined ones either way).
     if (threads > 1 && load_parallel(data, threads, chunk)) return data->nhalf;
   } catch (const std::bad_alloc &) {
+  } catch (const tableload::Failure &) {
+    std::exit(1);
   }
   try {
     *data = CostData();
     load_sequential(data);
   } catch (const std::bad_alloc &) {
-    std::fputs("ERROR: malloc failed", stderr);
+    std::fputs(tableload::kOutOfMemory, stderr);
+    std::exit(1);
+  } catch (const tableload::Failure &) {
     std::exit(1);
   }
   return data->nhalf;

@@ -22,6 +22,7 @@ class Progress {
   Progress &operator=(const Progress &) = delete;
 
   bool enabled() const { return enabled_; }
+  const std::string &program() const { return program_; }
 
   // Worker threads in use.
   void set_threads(int n) { threads_ = n; }

@@ -152,15 +152,23 @@ class Engine {
     batch_bytes_ = std::min<uint64_t>(kBatchBytes, (uint64_t{32} << 20) / nbatches_);
   }
 
-  // Starts the threads; false when not even one worker and the reader could be started.
+  // Starts the threads: as many workers as there is memory for, each with its worker object,
+  // made here. False when not even one worker and the reader could be started.
   bool start(std::unique_ptr<LineScorer> first) {
     scorers_[0] = std::move(first);
+    // One more worker is welcome, not needed: without the memory for it the run goes on with
+    // the others.
     SoftAllocations soft;
+    size_t made = 1;
     try {
       for (size_t i = 0; i < nbatches_; ++i) batches_.push_back(std::make_unique<Batch>());
       for (auto &b : batches_) free_.push_back(b.get());
       workers_.reserve(scorers_.size());
-      for (size_t i = 0; i < scorers_.size(); ++i) workers_.emplace_back([this, i] { work(i); });
+      for (; made < scorers_.size(); ++made) scorers_[made] = make_(label_);
+    } catch (const std::bad_alloc &) {
+    }
+    try {
+      for (size_t i = 0; i < made; ++i) workers_.emplace_back([this, i] { work(i); });
     } catch (const std::system_error &) {
     } catch (const std::bad_alloc &) {
     }
@@ -178,6 +186,9 @@ class Engine {
 
   // The first worker object, back after a failed start.
   std::unique_ptr<LineScorer> first() { return std::move(scorers_[0]); }
+
+  // Worker threads running.
+  int workers() const { return static_cast<int>(workers_.size()); }
 
   Ending write(Output &output, Progress &progress);
 
@@ -286,17 +297,7 @@ void Engine::read() {
 }
 
 void Engine::work(size_t i) {
-  std::unique_ptr<LineScorer> &scorer = scorers_[i];
-  if (!scorer) {
-    // One more worker is welcome, not needed: without the memory for it the run goes on with
-    // the others.
-    SoftAllocations soft;
-    try {
-      scorer = make_(label_);
-    } catch (const std::bad_alloc &) {
-      return;
-    }
-  }
+  LineScorer *scorer = scorers_[i].get();
   active_.fetch_add(1, std::memory_order_relaxed);
   std::vector<int64_t> values;
   for (;;) {
@@ -389,24 +390,26 @@ bool stat_of(const char *name, bool dash_is_fd, int fd, struct stat &st) {
 
 }  // namespace
 
-void start(const char *program) {
+bool start(const char *program) {
   install_malloc_handler();
+  limit_thread_memory();
   std::signal(SIGXFSZ, SIG_IGN);
-  threads(program);
+  return threads(program) > 0;
 }
 
-void refuse_same_file(const char *program, const char *partfile, const char *outfile,
+bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
                       std::initializer_list<InputFile> tables) {
   struct stat out, in;
-  if (!stat_of(outfile, true, 1, out) || !S_ISREG(out.st_mode)) return;
+  if (!stat_of(outfile, true, 1, out) || !S_ISREG(out.st_mode)) return false;
   auto refuse = [&](const char *option, const char *name) {
     std::fprintf(stderr, "%s: --outfile names the same file as --%s (%s)\n", program, option, name);
-    std::exit(1);
+    return true;
   };
-  if (stat_of(partfile, true, 0, in) && same_file(in, out)) refuse("partfile", partfile);
+  if (stat_of(partfile, true, 0, in) && same_file(in, out)) return refuse("partfile", partfile);
   for (const InputFile &t : tables) {
-    if (stat_of(t.name, false, 0, in) && same_file(in, out)) refuse(t.option, t.name);
+    if (stat_of(t.name, false, 0, in) && same_file(in, out)) return refuse(t.option, t.name);
   }
+  return false;
 }
 
 Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Progress &progress,
@@ -420,7 +423,17 @@ Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Prog
   }
   if (threads > 1) {
     auto engine = std::make_unique<Engine>(partfp, label, threads, make);
-    if (engine->start(std::move(first))) {
+    const bool started = engine->start(std::move(first));
+    const int running = started ? engine->workers() : 1;
+    if (running < threads) {
+      // Said once, before any result: the run goes on with the threads it has.
+      const std::string text = progress.program() + ": memory for " +
+                               std::to_string(threads - running) + " of " +
+                               std::to_string(threads) + " threads; running on " +
+                               std::to_string(running) + " (PARTSCORE_THREADS sets the number)\n";
+      (void)output.message(text);  // nothing is pending in the result file yet
+    }
+    if (started) {
       const Ending ending = engine->write(output, progress);
       if (ending == Ending::kWriteFailed) {
         // Threads that still wait or score keep the engine: the process ends soon.

@@ -46,10 +46,11 @@ ScorerFactory workers(const Tables &tables) {
   };
 }
 
-// First thing in a program's main: installs the malloc handler, turns a file size limit into a
-// write error (instead of a signal that leaves a cut line), and checks PARTSCORE_THREADS, which
-// ends the process with a message and status 1 when it is not valid.
-void start(const char *program);
+// First thing in a program's main: installs the malloc handler, keeps the threads' memory small
+// (limit_thread_memory), turns a file size limit into a write error (instead of a signal that
+// leaves a cut line), and checks PARTSCORE_THREADS. False, after its message, when that is not
+// valid: the program then ends with status 1.
+[[nodiscard]] bool start(const char *program);
 
 // A table file of a program, by its option name.
 struct InputFile {
@@ -57,12 +58,13 @@ struct InputFile {
   const char *name;
 };
 
-// Ends the process with "<program>: --outfile names the same file as --<option> (<name>)" and
-// status 1 when the result file exists and is the same file (device and inode, so also through a
-// link or another path) as the partition file or a table file; "-" stands for standard output
-// and, as partition file, for standard input. Nothing is opened for writing.
-void refuse_same_file(const char *program, const char *partfile, const char *outfile,
-                      std::initializer_list<InputFile> tables);
+// Writes "<program>: --outfile names the same file as --<option> (<name>)" and returns true when
+// the result file exists and is the same file (device and inode, so also through a link or
+// another path) as the partition file or a table file: the program then ends with status 1. "-"
+// stands for standard output and, as partition file, for standard input. Nothing is opened for
+// writing.
+[[nodiscard]] bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
+                                    std::initializer_list<InputFile> tables);
 
 // How the scoring of a partition file ended.
 enum class Ending { kComplete, kWriteFailed, kReadFailed };

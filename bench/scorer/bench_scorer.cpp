@@ -130,12 +130,14 @@ int load_child(const fs::path &dir, int threads) {
   w.set_params();
   long rss_before = status_kb("VmRSS:"), hwm_before = status_kb("VmHWM:");
   auto t0 = Clock::now();
-  loadtables(&cd, threads);
+  // Into the form the search reads, as the program loads.
+  if (loadtables(&cd, threads) != 0 || preparesearch(&cd) != 0) return 1;
   double s = seconds_since(t0);
   long hwm_after = status_kb("VmHWM:");
   std::printf("%.6f %ld %ld %ld %llu\n", s, rss_before, hwm_before, hwm_after,
               static_cast<unsigned long long>(count_derivations()));
   my_free(&cd);
+  cd.search.reset();
   return 0;
 }
 
@@ -320,11 +322,11 @@ const char *verdict(bool met) {
 // each counts. The result lines of all three must agree.
 void search_section(const World &w, int search_repeat) {
   w.set_params();
-  readcomponentdata(&cd);
+  if (readcomponentdata(&cd) != 0 || preparesearch(&cd) != 0) std::exit(1);
+  unpacksearchtables(&cd);
   const std::vector<std::vector<int>> lines = read_partitions();
   BaselineTables plain;
   copy_plain(cd, plain);
-  cd.search = buildsearchtables(cd);
   SearchResult s, arenas, worker;
   for (int k = 0; k < search_repeat; ++k) {
     SearchResult a = search_plain(lines, plain), b = search_arenas(lines), c = search_worker(lines);

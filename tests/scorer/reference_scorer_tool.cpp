@@ -10,6 +10,7 @@
 #include "heap.h"
 #include "partline.h"
 #include "recursive_search.h"
+#include "searchtables.h"
 #include "tables.h"
 
 int main(int argc, char **argv) {
@@ -23,7 +24,8 @@ int main(int argc, char **argv) {
   for (int k = 0; k < 5; ++k) std::snprintf(fields[k], MAXLINE, "%s", argv[k + 1]);
   ps.nsearch = std::atoi(argv[8]);
   ps.rheuristic = std::atoi(argv[9]);
-  readcomponentdata(&cd);
+  if (const int status = readcomponentdata(&cd)) return status;
+  unpacksearchtables(&cd);
   FILE *in = std::fopen(argv[6], "r"), *out = std::fopen(argv[7], "w");
   if (!in || !out) {
     std::fputs("reference_scorer_tool: cannot open the partition or result file\n", stderr);
