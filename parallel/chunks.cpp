@@ -4,23 +4,18 @@
 #include <charconv>
 #include <cstring>
 
-#include "partline.h"
+#include "lines.h"
+#include "tokens.h"
 
 namespace chunks {
 
 namespace {
 
-// The test of PartitionReader: the first token of the piece, up to its first zero byte.
-bool stops_run(const char *data, size_t len) {
-  const void *zero = std::memchr(data, '\0', len);
-  std::string_view piece(data,
-                         zero ? static_cast<size_t>(static_cast<const char *>(zero) - data) : len);
-  bool first = true, stop = false;
-  partline::for_each_token(piece, [&](std::string_view token) {
-    if (first) stop = token[0] == 'A';
-    first = false;
-  });
-  return stop;
+// The test of the partition reader: the first token of the line begins with 'A'.
+bool stops_run(std::string_view line) {
+  size_t pos = 0;
+  const std::string_view first = text::next_token(line, pos);
+  return !first.empty() && first[0] == 'A';
 }
 
 template <class T>
@@ -62,13 +57,45 @@ bool line_number_after(std::string_view s, std::string_view label, size_t &at, s
 
 }  // namespace
 
+Stop find_stop(int fd) {
+  // The bytes as stored: the chunks are cut from them.
+  text::LineReader reader(fd, text::Gzip::kAsIs);
+  Stop stop;
+  std::string_view line;
+  while (reader.next(line)) {
+    if (stops_run(line)) {
+      stop.line = reader.line();
+      stop.text_after = !reader.rest_is_blank();
+      return stop;
+    }
+    stop.bytes = reader.consumed();
+  }
+  return stop;
+}
+
 uint64_t cut_offset(FILE *fp) {
-  partline::LineReader reader(fp, "partitions");
-  uint64_t offset = 0;
-  const char *data;
-  size_t len;
-  while (reader.next_raw(data, len) && !stops_run(data, len)) offset += len;
-  return offset;
+  return find_stop(fileno(fp)).bytes;
+}
+
+bool parse_refused_summary(std::string_view line, RefusedSummary &out) {
+  constexpr std::string_view kEnd = "); see the messages above\n", kOf = " of ",
+                             kRefused = " lines refused (scored ";
+  if (line.size() < kEnd.size() || line.substr(line.size() - kEnd.size()) != kEnd) return false;
+  line.remove_suffix(kEnd.size());
+  const size_t colon = line.find(": ");
+  if (colon == std::string_view::npos) return false;
+  out.program = std::string(line.substr(0, colon));
+  std::string_view rest = line.substr(colon + 2);
+  const size_t of = rest.find(kOf), refused = rest.find(kRefused);
+  if (of == std::string_view::npos || refused == std::string_view::npos || refused < of) {
+    return false;
+  }
+  if (!parse_number(rest.substr(0, of), out.refused) ||
+      !parse_number(rest.substr(of + kOf.size(), refused - of - kOf.size()), out.lines)) {
+    return false;
+  }
+  out.result = std::string(rest.substr(refused + kRefused.size()));
+  return true;
 }
 
 std::optional<uint64_t> parse_size(std::string_view text) {

@@ -14,10 +14,27 @@
 
 namespace chunks {
 
-// Number of bytes that both programs read from the partition file before they stop: the bytes
-// in front of the first piece whose first token begins with 'A' (the piece may continue a long
-// line), or the whole file. The pieces are those of partline::LineReader.
+// Where both programs stop reading the partition file: the bytes in front of the first line
+// whose first token begins with 'A' (tokens separated by any white space), or the whole file;
+// that line's number (0: none) and whether anything but white space follows it (the programs
+// then warn about it).
+struct Stop {
+  uint64_t bytes = 0;
+  long line = 0;
+  bool text_after = false;
+};
+Stop find_stop(int fd);
+
+// The number of bytes of find_stop.
 uint64_t cut_offset(FILE *fp);
+
+// Whether a message line is the programs' summary of refused lines ("<program>: K of M lines
+// refused (scored R); see the messages above"), and its parts.
+struct RefusedSummary {
+  std::string program, result;
+  uint64_t refused = 0, lines = 0;
+};
+bool parse_refused_summary(std::string_view line, RefusedSummary &out);
 
 // A chunk size in bytes with GNU parallel's suffixes: k, m, g are powers of 1000, K, M, G
 // powers of 1024. Nothing for a malformed or zero size.

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "chunks.h"
+#include "messages.h"
 
 namespace {
 
@@ -87,16 +88,17 @@ int split_file(const char *partfile, const std::string &dir, const char *size_te
                  std::strerror(errno));
     return 1;
   }
-  // The reader reports long lines; the chunk runs report them again where they are scored.
-  std::fflush(stderr);
-  const int saved = dup(2), null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, 2);
-  const uint64_t bytes = chunks::cut_offset(fp);
-  bool ok = !std::ferror(fp);
-  std::fflush(stderr);
-  if (saved >= 0) dup2(saved, 2);
-  if (null >= 0) close(null);
-  if (saved >= 0) close(saved);
+  const chunks::Stop stop = chunks::find_stop(fileno(fp));
+  const uint64_t bytes = stop.bytes;
+  bool ok = true;
+  // The warning of a single run about the "A" line, given after the messages of the chunks.
+  {
+    std::ofstream warning(dir + "/stop");
+    if (stop.text_after)
+      warning << text::a_line_ends(std::string("partfile ") + partfile, stop.line);
+    warning.close();
+    ok = static_cast<bool>(warning);
+  }
 
   std::vector<chunks::Chunk> list;
   std::vector<long> newlines;
@@ -263,12 +265,34 @@ int join(const std::string &dir, const char *name, const char *outfile) {
     std::fprintf(stderr, "%s: couldn't write %s\n", kProg, outfile);
     return 1;
   }
+  // The messages of the chunks in file order, their summaries of refused lines added up into
+  // one after them, as a single run gives it.
+  chunks::RefusedSummary total, one;
   for (size_t k = 1; k <= manifest.size(); ++k) {
     if (!read_file(file(dir, "done", static_cast<long>(k), ".err"), text)) continue;
     long long bytes;
     const std::string m =
         chunks::messages(text, name, lines_before(manifest, static_cast<long>(k)), bytes);
-    std::fwrite(m.data(), 1, m.size(), stderr);
+    for (size_t at = 0; at < m.size();) {
+      const size_t nl = m.find('\n', at);
+      const size_t end = nl == std::string::npos ? m.size() : nl + 1;
+      const std::string_view line(m.data() + at, end - at);
+      if (chunks::parse_refused_summary(line, one)) {
+        total.program = one.program;
+        total.result = one.result;
+        total.refused += one.refused;
+      } else {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+      }
+      at = end;
+    }
+  }
+  if (read_file(dir + "/stop", text)) std::fputs(text.c_str(), stderr);
+  if (total.refused > 0) {
+    uint64_t lines = 0;
+    for (const Entry &e : manifest) lines += static_cast<uint64_t>(e.lines);
+    std::fputs(text::refused_summary(total.program, total.refused, lines, total.result).c_str(),
+               stderr);
   }
   return 0;
 }

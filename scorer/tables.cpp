@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "messages.h"
 #include "numscan.h"
 #include "partline.h"
 #include "pieces.h"
@@ -59,6 +61,16 @@ Input input(Step step) {
     default:
       return {"rmatfile", ps.rmatfile, "couldn't read rmatfile\n"};
   }
+}
+
+// The message of a table file that cannot be opened, err being the errno of the failed open:
+// the old text, then the name and the reason, or that the option was left empty.
+std::string open_message(const Input &in, int err) {
+  std::string_view what(in.message);
+  what.remove_prefix(std::string_view("couldn't read ").size());
+  what.remove_suffix(1);
+  return *in.name ? text::cannot_read(what, in.name, err)
+                  : text::not_given(what, in.param, "scorecomplexity");
 }
 
 std::string concept_range(int64_t v, const char *what) {
@@ -279,7 +291,7 @@ void read_groups(Step step, Sink sink, bool warn_stop) {
   const Input in = input(step);
   FILE *fp = std::fopen(in.name, "r");
   Report report(true);
-  if (!fp) report.fail(in.message);
+  if (!fp) report.fail(open_message(in, errno));
   NumberScanner numbers(fp);
   Grouper<Sink> groups(sink);
   constexpr size_t kBatch = 3 * 1024;
@@ -376,7 +388,7 @@ void read_depfile(ComponentData *cd) {
   const Input in = input(kDep);
   Report report(true);
   FILE *fp = std::fopen(in.name, "r");
-  if (!fp) report.fail(in.message);
+  if (!fp) report.fail(open_message(in, errno));
   const std::string file = in.label();
   partline::LineReader lines(fp, file);
   const char *data;
@@ -412,7 +424,11 @@ void load_sequential(ComponentData *cd) {
 // A file of a step, open for the parallel reading.
 struct Opened : tableload::OpenedFile {
   Input in;
-  explicit Opened(Step step) : OpenedFile(input(step).name), in(input(step)) {}
+  std::string unopened;  // the message when it could not be opened
+  explicit Opened(Step step)
+      : OpenedFile(input(step).name),
+        in(input(step)),
+        unopened(fp ? std::string() : open_message(in, errno)) {}
 };
 
 using Buffers = tableload::Recycler<std::vector<char>>;
@@ -910,14 +926,14 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
                                                     chunk, buffers);
     nder_id = engine.add(nder_job->job(kNder));
   } else {
-    nder_id = engine.add(unopened(kNder, rep(kNder), nder.in.message));
+    nder_id = engine.add(unopened(kNder, rep(kNder), nder.unopened.c_str()));
   }
   if (enumind.fp) {
     enum_job = std::make_unique<GroupJob<EnumSink>>(enumind, EnumSink{cd}, true, rep(kEnumind),
                                                     chunk, buffers);
     engine.add(enum_job->job(kEnumind));
   } else {
-    engine.add(unopened(kEnumind, rep(kEnumind), enumind.in.message));
+    engine.add(unopened(kEnumind, rep(kEnumind), enumind.unopened.c_str()));
   }
   Job alloc;
   alloc.step = kAllocate;
@@ -936,28 +952,28 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
     dep_job = std::make_unique<DepJob>(dep, cd, rep(kDep), chunk, buffers);
     add_after_alloc(dep_job->job());
   } else {
-    add_after_alloc(unopened(kDep, rep(kDep), dep.in.message));
+    add_after_alloc(unopened(kDep, rep(kDep), dep.unopened.c_str()));
   }
   if (cx.fp) {
     cx_job = std::make_unique<GroupJob<ValueSink>>(cx, ValueSink{cd, true}, true, rep(kCx), chunk,
                                                    buffers);
     add_after_alloc(cx_job->job(kCx));
   } else {
-    add_after_alloc(unopened(kCx, rep(kCx), cx.in.message));
+    add_after_alloc(unopened(kCx, rep(kCx), cx.unopened.c_str()));
   }
   if (cxc.fp) {
     cxc_job = std::make_unique<GroupJob<ValueSink>>(cxc, ValueSink{cd, false}, false, rep(kCxc),
                                                     chunk, buffers, &lowered);
     add_after_alloc(cxc_job->job(kCxc));
   } else {
-    add_after_alloc(unopened(kCxc, rep(kCxc), cxc.in.message));
+    add_after_alloc(unopened(kCxc, rep(kCxc), cxc.unopened.c_str()));
   }
   if (recip.fp) {
     recip_job = std::make_unique<GroupJob<RecipSink>>(recip, RecipSink{cd}, true, rep(kRecip),
                                                       chunk, buffers);
     engine.add(recip_job->job(kRecip));
   } else {
-    engine.add(unopened(kRecip, rep(kRecip), recip.in.message));
+    engine.add(unopened(kRecip, rep(kRecip), recip.unopened.c_str()));
   }
   engine.run(threads, window);
   if (tableload::out_of_memory_first(reports)) return false;

@@ -18,8 +18,8 @@ FILE *memory_file(const std::string &text) {
   return fp;
 }
 
-TEST(Cut, AtTheFirstPieceThatStopsTheRun) {
-  const std::string piece(799, '4');  // one whole piece of a long line, no line end
+TEST(Cut, AtTheFirstLineThatStopsTheRun) {
+  const std::string piece(799, '4');  // a long line goes on after 799 characters
   struct Case {
     const char *what;
     std::string text;
@@ -31,10 +31,11 @@ TEST(Cut, AtTheFirstPieceThatStopsTheRun) {
       {"first line", "A\n1 2\n", 0},
       {"after leading spaces", "1\n   A 2\n3\n", 2},
       {"A not first is no stop", "1 A\n2\nAx\n3\n", 6},
-      {"a tab belongs to the token", "\tA\n1\n", 5},
-      {"stop in the continuation of a long line", piece + "A 5\n1\n", 799},
+      {"a tab separates tokens", "\tA\n1\n", 0},
+      {"any white space before the A", "1\n\r\v\f A\n", 2},
+      {"no stop in a long line", piece + "A 5\n1\n", 805},
       {"long line continued by numbers", piece + "5 A\n1\n", 805},
-      {"continuation that begins with spaces and A", piece + " A\n1\n", 799},
+      {"a long line, then a stop", piece + " 3\n A\n", 802},
       {"zero byte ends the piece for tokens", std::string("\0A\nA\n", 5), 3},
       {"zero byte after the A", std::string("A\0 1\n", 5), 0},
       {"an empty line is no stop", "\n\nA\n", 2},
@@ -43,6 +44,44 @@ TEST(Cut, AtTheFirstPieceThatStopsTheRun) {
     FILE *fp = memory_file(c.text);
     EXPECT_EQ(chunks::cut_offset(fp), c.want) << c.what;
     std::fclose(fp);
+  }
+}
+
+TEST(Cut, TheStopLineAndWhetherTextFollows) {
+  struct Case {
+    std::string text;
+    long line;
+    bool text_after;
+  } cases[] = {
+      {"1\n2\n", 0, false},         {"1\nA\n", 2, false},
+      {"1\nA 7 8", 2, false},       {"1\nA\n \t\n\n", 2, false},
+      {"1\nA\n2\n", 2, true},       {"A\n\n  x", 1, true},
+      {"1\n\tAbc\n\n3\n", 2, true}, {std::string("A\n\0", 3), 1, true},
+  };
+  for (const auto &c : cases) {
+    FILE *fp = memory_file(c.text);
+    const chunks::Stop stop = chunks::find_stop(fileno(fp));
+    EXPECT_EQ(stop.line, c.line) << c.text;
+    EXPECT_EQ(stop.text_after, c.text_after) << c.text;
+    std::fclose(fp);
+  }
+}
+
+TEST(Messages, SummaryOfRefusedLines) {
+  chunks::RefusedSummary s;
+  ASSERT_TRUE(chunks::parse_refused_summary(
+      "scorecost: 3 of 120 lines refused (scored nan); see the messages above\n", s));
+  EXPECT_EQ(s.program, "scorecost");
+  EXPECT_EQ(s.refused, 3u);
+  EXPECT_EQ(s.lines, 120u);
+  EXPECT_EQ(s.result, "nan");
+  for (const char *other : {
+           "scorecost: 3 of 120 lines refused (scored nan); see the messages above",
+           "partfile p line 3: 'x' is not a whole number; scored nan\n",
+           "scorecost: x of 120 lines refused (scored nan); see the messages above\n",
+           "scorecost: 3 lines refused (scored nan); see the messages above\n",
+       }) {
+    EXPECT_FALSE(chunks::parse_refused_summary(other, s)) << other;
   }
 }
 

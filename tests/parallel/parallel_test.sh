@@ -95,9 +95,8 @@ joblog_entries() { # joblog_entries <joblog>: number of job lines
 case $case in
   identical_complexity | identical_cost)
     # The joined result file is the single run's, byte for byte, and so are the messages: the
-    # chunks' messages name the lines of the whole file. The exception is the stop inside a long
-    # line: the single run reports that line as long; the chunk that ends before the stop does
-    # not see the rest of it.
+    # chunks' messages name the lines of the whole file, the warning about the "A" line and the
+    # summary of refused lines (added up over the chunks) come last.
     program=${case#identical_}
     make_world
     start_hosts
@@ -108,10 +107,12 @@ case $case in
       spread "$name" -S "$hosts" --jobs-per-host 2 --chunk "$chunk" --partfile "$file" "$program"
       [ "$(cat "world/$name.status")" = 0 ] || { cat "world/$name.err" >&2; fail "$name: status"; }
       same "world/$name.single.out" "world/$name.out"
-      [ "$file" = cont_a.txt ] || same "world/$name.single.err" "world/$name.err"
+      same "world/$name.single.err" "world/$name.err"
     done
-    # The stop line, the long line and the bad lines were all in the way.
-    grep -q 'line 154.*longer than 799' world/mixed-1k.err || fail "no message of the long line"
+    # The stop line and the bad lines were all in the way.
+    grep -q 'line 154.*not a whole number' world/mixed-1k.err || fail "no message of the long line"
+    grep -q 'line 311: a line beginning with "A"' world/mixed-1k.err || fail "no stop message"
+    grep -q 'lines refused' world/mixed-1k.err || fail "no summary of refused lines"
     no_leftovers
     ;;
 
