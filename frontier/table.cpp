@@ -13,7 +13,9 @@
 #include <new>
 #include <string_view>
 
-#include "input.h"
+#include "lines.h"
+#include "messages.h"
+#include "tokens.h"
 
 namespace frontier {
 namespace {
@@ -21,37 +23,12 @@ namespace {
 constexpr double kNA = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kMaxRows = std::numeric_limits<std::int32_t>::max();
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The token of line at or after pos, pos moved past it; empty when only white space is left.
-std::string_view next_token(std::string_view line, std::size_t &pos) {
-  std::size_t i = pos;
-  while (i < line.size() && is_space(line[i])) ++i;
-  std::size_t j = i;
-  while (j < line.size() && !is_space(line[j])) ++j;
-  pos = j;
-  return line.substr(i, j - i);
-}
-
-// A line as a message quotes it: printable characters as they are, others as \xNN, cut after
-// 64 bytes with "...".
+// A line as a message quotes it.
 std::string shown(std::string_view s) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (std::size_t i = 0; i < s.size() && i < 64; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  if (s.size() > 64) out += "...";
-  return out + "\"";
+  std::string quoted(1, '"');
+  quoted.append(text::shown(s));
+  quoted.push_back('"');
+  return quoted;
 }
 
 std::string display(const std::string &name) {
@@ -61,14 +38,13 @@ std::string display(const std::string &name) {
 // A whole number in the 32-bit range: an optional sign and digits. canonical tells whether
 // printing the value gives the token back (no "+", no leading zeros, no "-0").
 bool read_int(std::string_view token, std::int32_t &value, bool &canonical) {
-  std::size_t i = token.size() > 0 && token[0] == '+' ? 1 : 0;
-  const char *first = token.data() + i;
-  const char *last = token.data() + token.size();
-  if (first == last || *first == '+') return false;
-  const std::from_chars_result r = std::from_chars(first, last, value);
-  if (r.ec != std::errc() || r.ptr != last) return false;
-  const std::size_t digits_at = *first == '-' ? 1 : 0;
-  canonical = i == 0 && !(first[digits_at] == '0' && (last - first > 1));
+  std::int64_t v = 0;
+  if (text::read_whole(token, v) != text::Whole::kNumber ||
+      v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    return false;
+  value = static_cast<std::int32_t>(v);
+  const std::size_t digits_at = token[0] == '-' || token[0] == '+' ? 1 : 0;
+  canonical = token[0] != '+' && !(token[digits_at] == '0' && token.size() > 1);
   return true;
 }
 
@@ -149,7 +125,7 @@ void reserve_rows(const std::string &complexity_name, const std::string &cost_na
 }  // namespace
 
 std::string load(const std::string &complexity_name, const std::string &cost_name, Table &table) {
-  LineInput cx(complexity_name), co(cost_name);
+  text::LineReader cx(complexity_name), co(cost_name);
   if (cx.open_error() != 0) {
     return "partscore-frontier: cannot read --complexity file " + display(complexity_name) + ": " +
            std::strerror(cx.open_error()) + "\n";
@@ -174,7 +150,7 @@ std::string load(const std::string &complexity_name, const std::string &cost_nam
     }
     if (!have_a && !have_b) break;
     if (have_a != have_b) {
-      LineInput &longer = have_a ? cx : co;
+      text::LineReader &longer = have_a ? cx : co;
       const long ended = have_a ? co.line() : cx.line();
       std::string_view rest;
       while (longer.next(rest)) {
@@ -190,22 +166,23 @@ std::string load(const std::string &complexity_name, const std::string &cost_nam
     }
 
     std::size_t pos = 0;
-    const std::string_view best_text = next_token(a, pos);
-    const std::string_view size_text = next_token(a, pos);
+    const std::string_view best_text = text::next_token(a, pos);
+    const std::string_view size_text = text::next_token(a, pos);
     std::int32_t best = 0, size = 0;
     bool best_canonical = true, size_canonical = true;
     if (!read_int(best_text, best, best_canonical) || !read_int(size_text, size, size_canonical) ||
-        !next_token(a, pos).empty()) {
+        !text::next_token(a, pos).empty()) {
       return "partscore-frontier: " + cx_label + " line " + std::to_string(cx.line()) +
              ": not a scorecomplexity result line (two whole numbers: best total, size): " +
              shown(a) + "\n";
     }
     pos = 0;
-    const std::string_view cost_text = next_token(b, pos);
+    const std::string_view cost_text = text::next_token(b, pos);
     double cost = 0;
     bool cost_canonical = true;
     std::uint8_t decimals = 0;
-    if (!read_cost(cost_text, cost, cost_canonical, decimals) || !next_token(b, pos).empty()) {
+    if (!read_cost(cost_text, cost, cost_canonical, decimals) ||
+        !text::next_token(b, pos).empty()) {
       return "partscore-frontier: " + co_label + " line " + std::to_string(co.line()) +
              ": not a scorecost result line (one number, the cost): " + shown(b) + "\n";
     }

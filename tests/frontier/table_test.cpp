@@ -254,7 +254,7 @@ TEST(Table, CutGzipIsAReadError) {
   EXPECT_NE(error.find("partscore-frontier: cannot read " + cut + " after line "),
             std::string::npos)
       << error;
-  EXPECT_NE(error.find("unexpected end of file"), std::string::npos) << error;
+  EXPECT_NE(error.find("the gzip data is cut short"), std::string::npos) << error;
 }
 
 }  // namespace
