@@ -345,6 +345,7 @@ std::vector<std::string> option_words(const std::string &line) {
 struct Scan {
   int depth = 0;
   std::optional<Stopper> found;
+  std::vector<std::pair<std::string, std::string>> inputs;
   void words(const std::vector<std::string> &args, const std::string &where);
   void file(const std::string &name);
 };
@@ -371,6 +372,16 @@ void Scan::words(const std::vector<std::string> &args, const std::string &where)
       for (const auto &[name, what] : kNames) {
         if (w.substr(2) == name) found = Stopper{w, where, what};
       }
+      // --<name>file=F and --<name>file F name the files a program reads.
+      const size_t eq = w.find('=');
+      const std::string name = w.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, "file") == 0 && name != "outfile") {
+        if (eq != std::string::npos) {
+          inputs.emplace_back(name, w.substr(eq + 1));
+        } else if (i + 1 < args.size()) {
+          inputs.emplace_back(name, args[++i]);
+        }
+      }
     } else if (w[0] == '@') {
       std::string name = w.substr(1);
       if (name.empty() && i + 1 < args.size()) name = args[++i];
@@ -396,6 +407,13 @@ std::optional<Stopper> find_stopper(const std::vector<std::string> &args) {
   Scan scan;
   scan.words(args, "");
   return scan.found;
+}
+
+std::vector<std::pair<std::string, std::string>> find_inputs(
+    const std::vector<std::string> &args) {
+  Scan scan;
+  scan.words(args, "");
+  return scan.inputs;
 }
 
 }  // namespace chunks

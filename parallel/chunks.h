@@ -125,4 +125,8 @@ struct Stopper {
 };
 std::optional<Stopper> find_stopper(const std::vector<std::string> &args);
 
+// The files that a program's command line names for reading, read the same way: the option
+// (without "--") and the name of every --<name>file=F or --<name>file F but --outfile.
+std::vector<std::pair<std::string, std::string>> find_inputs(const std::vector<std::string> &args);
+
 }  // namespace chunks

@@ -24,6 +24,8 @@
 //       messages to standard error, with one summary of refused lines for the whole file
 //   partscore-chunks options WORD...
 //       refuses (status 2) program options that stop the program instead of letting it score
+//   partscore-chunks inputs WORD...
+//       prints the option and name of every file that program options name for reading
 //
 // NAME is the partition file as the user named it; messages of the chunks name it and the lines
 // of the whole file.
@@ -484,6 +486,16 @@ int options(int argc, char **argv) {
   return 2;
 }
 
+// "<option>\0<name>\0" for every file the options name for reading.
+int inputs(int argc, char **argv) {
+  for (const auto &[option, name] :
+       chunks::find_inputs(std::vector<std::string>(argv, argv + argc))) {
+    std::fwrite(option.c_str(), 1, option.size() + 1, stdout);
+    std::fwrite(name.c_str(), 1, name.size() + 1, stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -498,6 +510,7 @@ int main(int argc, char **argv) {
   }
   if (mode == "join" && argc == 5) return join(argv[2], argv[3], argv[4]);
   if (mode == "options" && argc >= 2) return options(argc - 2, argv + 2);
+  if (mode == "inputs" && argc >= 2) return inputs(argc - 2, argv + 2);
   std::fprintf(stderr,
                "usage: partscore-chunks split PARTFILE DIR SIZE\n"
                "       partscore-chunks checksum PARTFILE\n"
@@ -506,6 +519,7 @@ int main(int argc, char **argv) {
                "       partscore-chunks progress DIR\n"
                "       partscore-chunks harvest DIR NAME JOBLOG|- report|quiet\n"
                "       partscore-chunks join DIR NAME OUTFILE|-\n"
-               "       partscore-chunks options WORD...\n");
+               "       partscore-chunks options WORD...\n"
+               "       partscore-chunks inputs WORD...\n");
   return 2;
 }

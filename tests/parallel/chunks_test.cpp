@@ -286,6 +286,10 @@ TEST(Options, ThoseThatStopTheProgramAreFound) {
     EXPECT_FALSE(got->what.empty());
   }
   EXPECT_EQ(chunks::find_stopper({"@" + outer})->where, " (in @" + nested + ")");
+  // The files the options name for reading, in files too; --outfile is not one of them.
+  using Inputs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(chunks::find_inputs({"@" + plain, "--compexfile", "c.txt", "--outfile=o", "--nhalf=2"}),
+            (Inputs{{"needfile", "n.txt"}, {"compexfile", "a b"}, {"compexfile", "c.txt"}}));
   std::remove(nested.c_str());
   std::remove(outer.c_str());
   std::remove(plain.c_str());

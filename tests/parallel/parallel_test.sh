@@ -250,6 +250,7 @@ EOF
     # file it leads to is; a FIFO, a device and "-" are written into, as the programs do.
     make_world
     single cost mixed.txt thru
+    cp world/mixed.txt mixed.copy
     cd world
     run_cost() { "$pp" --chunk 2k --partfile mixed.txt "$@" -- $(options cost); }
     echo old >target.out
@@ -288,6 +289,16 @@ EOF
     [ $status = 1 ] || fail "to /dev/full: status $status"
     grep -q "couldn't write /dev/full: No space left on device" full.err || { cat full.err >&2; fail "no message of the full device"; }
     [ -c /dev/full ] || fail "/dev/full is no longer a device"
+    # OUT naming the partition file or a table is refused as the programs refuse it.
+    cp need.txt need.orig
+    for out in mixed.txt need.txt ./need.txt; do
+      status=0
+      run_cost --outfile "$out" 2>same.err || status=$?
+      [ $status = 1 ] || fail "--outfile $out: status $status"
+      grep -q "^partscore-parallel: --outfile names the same file as --\(partfile (mixed.txt)\|needfile (need.txt)\)$" same.err ||
+        { cat same.err >&2; fail "--outfile $out: no message"; }
+    done
+    cmp -s need.txt need.orig && cmp -s mixed.txt ../mixed.copy || fail "an input was changed"
     ls /tmp/partscore-parallel.* >/dev/null 2>&1 && fail "a work folder was left in /tmp"
     cd ..
     no_leftovers
