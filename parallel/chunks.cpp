@@ -92,11 +92,11 @@ bool split(const std::function<long(char *, size_t)> &read, uint64_t size, Cut &
   // The white space that begins a line is held back until the line's first token shows
   // whether the line ends the partitions.
   std::string lead;
-  long line = 1;       // the line being read
-  uint64_t pos = 0;    // bytes of the partitions taken so far
-  char last = '\n';    // the last byte taken
+  long line = 1;     // the line being read
+  uint64_t pos = 0;  // bytes of the partitions taken so far
+  char last = '\n';  // the last byte taken
   Chunk c;
-  bool open = false;   // whether chunk c holds bytes
+  bool open = false;  // whether chunk c holds bytes
   auto put = [&](const char *data, size_t n) {
     if (n == 0) return true;
     if (!open) {
@@ -249,7 +249,8 @@ std::optional<Refused> parse_refused(std::string_view line) {
     return std::nullopt;
   }
   rest.remove_prefix(of + 4);
-  constexpr std::string_view kMiddle = " lines refused (scored ", kEnd = "); see the messages above";
+  constexpr std::string_view kMiddle = " lines refused (scored ",
+                             kEnd = "); see the messages above";
   const size_t mid = rest.find(kMiddle);
   if (mid == std::string_view::npos || !parse_number(rest.substr(0, mid), r.lines)) {
     return std::nullopt;
@@ -276,7 +277,8 @@ std::string messages(std::string_view text, std::string_view name, long before, 
   // script's warnings) is not the program's and is left out.
   const std::string marker = std::string(kMarker) + "\n";
   size_t at = starts_with(text, marker) ? 0 : text.find("\n" + marker);
-  if (at != std::string_view::npos) text.remove_prefix(at == 0 ? marker.size() : at + 1 + marker.size());
+  if (at != std::string_view::npos)
+    text.remove_prefix(at == 0 ? marker.size() : at + 1 + marker.size());
   std::string out;
   while (!text.empty()) {
     size_t nl = text.find('\n');
@@ -409,8 +411,7 @@ std::optional<Stopper> find_stopper(const std::vector<std::string> &args) {
   return scan.found;
 }
 
-std::vector<std::pair<std::string, std::string>> find_inputs(
-    const std::vector<std::string> &args) {
+std::vector<std::pair<std::string, std::string>> find_inputs(const std::vector<std::string> &args) {
   Scan scan;
   scan.words(args, "");
   return scan.inputs;

@@ -55,9 +55,9 @@ struct Chunk {
 // What the cut of a whole partition file gave.
 struct Cut {
   std::vector<Chunk> chunks;
-  long stop_line = 0;     // the line whose first token begins with "A" (0: none)
+  long stop_line = 0;       // the line whose first token begins with "A" (0: none)
   bool text_after = false;  // whether anything but white space follows that line
-  std::string checksum;   // of the whole input, read to its end
+  std::string checksum;     // of the whole input, read to its end
 };
 
 // Reads the text of a partition file (read(buf, n) gives up to n bytes, 0 at the end, -1 on an

@@ -166,8 +166,8 @@ int split_file(const char *partfile, const std::string &dir, const char *size_te
                           [&](size_t k, const char *data, size_t n) {
                             if (k != current) {
                               if (out && std::fclose(out) != 0) write_failed = true;
-                              out = std::fopen(file(dir, "part", static_cast<long>(k)).c_str(),
-                                               "wb");
+                              out =
+                                  std::fopen(file(dir, "part", static_cast<long>(k)).c_str(), "wb");
                               current = k;
                               if (!out) write_failed = true;
                               if (write_failed) return false;
@@ -190,8 +190,8 @@ int split_file(const char *partfile, const std::string &dir, const char *size_te
   uint64_t largest = 0;
   for (size_t i = 0; i < cut.chunks.size(); ++i) {
     const auto &c = cut.chunks[i];
-    manifest << i + 1 << ' ' << c.offset << ' ' << c.length << ' ' << c.first_line << ' '
-             << c.lines << ' ' << c.checksum << '\n';
+    manifest << i + 1 << ' ' << c.offset << ' ' << c.length << ' ' << c.first_line << ' ' << c.lines
+             << ' ' << c.checksum << '\n';
     largest = std::max(largest, c.length);
   }
   manifest.close();
@@ -344,8 +344,7 @@ int harvest(const std::string &dir, const char *name, const std::string &joblog,
     read_file(file(dir, "out", seq, ".err"), err);
     long long bytes;
     std::optional<chunks::Refused> refused;
-    const std::string text =
-        chunks::messages(err, name, lines_before(manifest, k), bytes, refused);
+    const std::string text = chunks::messages(err, name, lines_before(manifest, k), bytes, refused);
     const long long want = known ? static_cast<long long>(manifest[k - 1].length) : 0;
     const bool whole = k == 0 || (known && bytes == want);
     if (job.ok() && whole) {
@@ -373,10 +372,10 @@ int harvest(const std::string &dir, const char *name, const std::string &joblog,
     if (job.ok()) {
       // The program ran and succeeded, but not on the whole chunk: the launcher on the host lost
       // (part of) its standard input.
-      status = bytes < 0 || !known
-                   ? std::string("exit status 0, but the job did not report its chunk")
-                   : "a chunk of " + std::to_string(bytes) + " bytes instead of " +
-                         std::to_string(want);
+      status =
+          bytes < 0 || !known
+              ? std::string("exit status 0, but the job did not report its chunk")
+              : "a chunk of " + std::to_string(bytes) + " bytes instead of " + std::to_string(want);
     }
     const std::string chunk = k == 0 ? "the run" : "chunk " + std::to_string(k);
     const std::string lines = known ? " (" + lines_of(manifest, k, name) + ")" : "";
@@ -432,8 +431,8 @@ int join(const std::string &dir, const char *name, const char *outfile) {
   }
   const int closed = to_stdout ? std::fflush(out) : std::fclose(out);
   if (closed != 0 || !ok) {
-    std::fprintf(stderr, "%s: couldn't write %s: %s\n", kProg, to_stdout ? "standard output" : outfile,
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: couldn't write %s: %s\n", kProg,
+                 to_stdout ? "standard output" : outfile, std::strerror(errno));
     return 1;
   }
   // The messages in the order of the file, as a single run writes them: every chunk's, then the
@@ -448,8 +447,8 @@ int join(const std::string &dir, const char *name, const char *outfile) {
     if (!read_file(file(dir, "done", static_cast<long>(k), ".err"), text)) continue;
     long long bytes;
     std::optional<chunks::Refused> refused;
-    std::string m = chunks::messages(text, name, lines_before(manifest, static_cast<long>(k)),
-                                     bytes, refused);
+    std::string m =
+        chunks::messages(text, name, lines_before(manifest, static_cast<long>(k)), bytes, refused);
     const size_t lead = chunks::table_messages(m);
     if (k <= 1) {
       tables = m.substr(0, lead);

@@ -33,7 +33,8 @@ chunks::Cut cut(const std::string &text, uint64_t size, std::vector<std::string>
         at += m;
         return static_cast<long>(m);
       },
-      size, out, [&](size_t k, const char *p, size_t n) {
+      size, out,
+      [&](size_t k, const char *p, size_t n) {
         if (data.size() < k) data.emplace_back();
         data[k - 1].append(p, n);
         return true;
@@ -49,10 +50,14 @@ TEST(Split, WholeLinesUpToTheFirstLineBeginningWithA) {
     uint64_t size;
     Want want;
   } cases[] = {
-      {"lines shorter than the size", "a\nbb\nc\ndd\ne\n", 4,
+      {"lines shorter than the size",
+       "a\nbb\nc\ndd\ne\n",
+       4,
        {{"a\nbb\n", "c\ndd\n", "e\n"}, {2, 2, 1}}},
       {"the size ends at a line end", "abc\nd\n", 4, {{"abc\n", "d\n"}, {1, 1}}},
-      {"a long line stays whole", "a\n" + line + "\nb\n", 3,
+      {"a long line stays whole",
+       "a\n" + line + "\nb\n",
+       3,
        {{"a\n" + line + "\n", "b\n"}, {2, 1}}},
       {"no line end at the end", "a\nb\nccc", 2, {{"a\n", "b\n", "ccc"}, {1, 1, 1}}},
       {"blank text at the end is a line", "a\n  ", 100, {{"a\n  "}, {2}}},
@@ -67,18 +72,25 @@ TEST(Split, WholeLinesUpToTheFirstLineBeginningWithA) {
       {"A after a tab", "1\n\tA\n3\n", 100, {{"1\n"}, {1}, 2, true}},
       {"A after other white space", "1\n\r\v\fAx\n3\n", 100, {{"1\n"}, {1}, 2, true}},
       {"A not first is no stop", "1 A\n2\nAx\n3\n", 100, {{"1 A\n2\n"}, {2}, 3, true}},
-      {"A inside a long line is no stop", line + " A 5\n1\n", 100,
+      {"A inside a long line is no stop",
+       line + " A 5\n1\n",
+       100,
        {{line + " A 5\n", "1\n"}, {1, 1}}},
-      {"a line end then A closes the chunk there", "1 2\n3\nA\n9\n", 4,
+      {"a line end then A closes the chunk there",
+       "1 2\n3\nA\n9\n",
+       4,
        {{"1 2\n", "3\n"}, {1, 1}, 3, true}},
-      {"a zero byte is a token's character", std::string("\0A\nA\n", 5), 100,
+      {"a zero byte is a token's character",
+       std::string("\0A\nA\n", 5),
+       100,
        {{std::string("\0A\n", 3)}, {1}, 2, false}},
   };
   for (const auto &c : cases) {
     for (size_t step : {size_t{1}, size_t{3}, size_t{1} << 20}) {
       std::vector<std::string> data;
       const chunks::Cut got = cut(c.text, c.size, data, step);
-      const std::string what = std::string(c.what) + ", read " + std::to_string(step) + " at a time";
+      const std::string what =
+          std::string(c.what) + ", read " + std::to_string(step) + " at a time";
       EXPECT_EQ(data, c.want.chunks) << what;
       EXPECT_EQ(got.stop_line, c.want.stop_line) << what;
       EXPECT_EQ(got.text_after, c.want.text_after) << what;
@@ -199,8 +211,7 @@ TEST(Messages, MarkerBytesAndSummaryAreTakenOut) {
        "pyenv: cannot rehash\npartscore-parallel-chunk\npartfile - line 1: x\n"
        "partscore-parallel-bytes 7\n",
        "partfile in line 10: x\n", 7, nullptr},
-      {"no marker: a launcher's message is kept",
-       "ssh: connect to host h1: Connection refused\n",
+      {"no marker: a launcher's message is kept", "ssh: connect to host h1: Connection refused\n",
        "ssh: connect to host h1: Connection refused\n", -1, nullptr},
       {"the summary of refused lines",
        "partscore-parallel-chunk\npartfile - line 2: 'x' is not a whole number; scored 999999\n"
