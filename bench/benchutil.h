@@ -1,4 +1,4 @@
-// Small helpers shared by the benchmark programs: timing, failing, file sizes.
+// Small helpers shared by the benchmark programs: timing, failing, file sizes, the load.
 #pragma once
 
 #include <chrono>
@@ -29,6 +29,20 @@ inline uint64_t file_bytes(const std::filesystem::path &p) {
   uint64_t n = std::filesystem::file_size(p, ec);
   if (ec) die(p.string() + ": " + ec.message());
   return n;
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them; "unknown"
+// where it cannot be read. The machine may be shared: a figure means little without it.
+inline std::string load_average() {
+  FILE *fp = std::fopen("/proc/loadavg", "r");
+  if (!fp) return "unknown";
+  double a = 0, b = 0, c = 0;
+  const int got = std::fscanf(fp, "%lf %lf %lf", &a, &b, &c);
+  std::fclose(fp);
+  if (got != 3) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", a, b, c);
+  return text;
 }
 
 }  // namespace benchutil

@@ -1,17 +1,22 @@
 #include "driver.h"
 
+#include "messages.h"
 #include "partline.h"
 #include "run.h"
 
-void CostWorker::scoreline(const std::vector<int64_t> &categories, long line, std::string &out,
+bool CostWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
                            std::string &err) const {
-  for (int64_t c : categories) {
-    if (!data_.hascategory(c)) {
-      err += file_ + " line " + std::to_string(line) + ": category " + std::to_string(c) +
-             " has no compex line; counted as empty\n";
-    }
+  if (!p.bad.empty()) {
+    err += text::not_whole(file_, p.line, p.bad, kRefused);
+    out += kRefused;
+    out += '\n';
+    return true;
   }
-  partline::appendf(out, "%f\n", scorepartitioncost(categories, data_));
+  for (size_t i = 0; i < p.values.size(); ++i) {
+    if (!data_.hascategory(p.values[i])) err += text::no_compex_line(file_, p.line, p.number(i));
+  }
+  partline::appendf(out, "%f\n", scorepartitioncost(p.values, data_));
+  return false;
 }
 
 bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, const CostData &data) {

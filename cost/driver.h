@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "partitions.h"
 #include "tables.h"
 
 // Scores partition lines against the shared, read-only tables; one per scoring thread.
@@ -14,11 +15,14 @@ class CostWorker {
   // file names the partition file in messages ("partfile <name>").
   CostWorker(const CostData &data, std::string file) : data_(data), file_(std::move(file)) {}
 
-  // Appends the cost of the partition of the given category numbers to out with "%f\n". A
+  // What a refused line is scored, in the summary of refused lines.
+  static constexpr std::string_view kRefused = "nan";
+
+  // Appends the cost of the partition of the line's category numbers to out with "%f\n". A
   // category number that names no category is reported in err with its line and counts as a
-  // category without members.
-  void scoreline(const std::vector<int64_t> &categories, long line, std::string &out,
-                 std::string &err) const;
+  // category without members. A line with a token that is not a whole number is refused:
+  // reported, and scored "nan"; returns true then.
+  bool scoreline(const pipeline::PartitionLine &p, std::string &out, std::string &err) const;
 
  private:
   const CostData &data_;

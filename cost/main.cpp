@@ -5,10 +5,12 @@
 #include "tables.h"
 
 int main(int argc, char **argv) {
-  pipeline::start("scorecost");
+  if (!pipeline::start("scorecost")) return 1;
   parameters_getps(&argc, &argv);
-  pipeline::refuse_same_file("scorecost", ps.partfile, ps.outfile,
-                             {{"needfile", ps.needfile}, {"compexfile", ps.compexfile}});
+  if (pipeline::refuse_same_file("scorecost", ps.partfile, ps.outfile,
+                                 {{"needfile", ps.needfile}, {"compexfile", ps.compexfile}})) {
+    return 1;
+  }
   CostData data;
   readcomponentdata(&data);
   return pipeline::run("scorecost", ps.partfile, ps.outfile, pipeline::workers<CostWorker>(data));

@@ -1,6 +1,7 @@
 #include "tables.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,66 +10,68 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "lines.h"
+#include "messages.h"
 #include "params.h"
 #include "partline.h"
 #include "tableload.h"
 #include "threads.h"
+#include "tokens.h"
 
 using tableload::Job;
 using tableload::Report;
 
 namespace {
 
-// The whole of a stream, for readers that must look back at what they read.
-std::string slurp(FILE *fp) {
-  std::string s;
-  std::vector<char> buf(size_t{1} << 16);
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), fp)) > 0) s.append(buf.data(), n);
-  return s;
-}
-
-bool c_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The need values of a text, read as "%lf" reads them.
-void read_need(FILE *fp, std::vector<double> &need, const std::string &file, Report &report) {
-  const std::string text = slurp(fp);
-  if (text.empty()) return;
-  FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-  if (!in) throw std::bad_alloc();
-  long line = 1;
+// The need values of a text, read as "%lf" reads them: a number by strtod wherever the last
+// one ended (after white space), until the end or the first text that is not a number. Values
+// above 1 are counted and reported once, with the first of them.
+void read_need(text::LineReader &in, std::vector<double> &need, const std::string &file,
+               Report &report) {
   bool warned = false;
-  for (;;) {
-    int c;
-    while ((c = std::getc(in)) != EOF && c_space(c)) line += c == '\n';
-    if (c == EOF) break;
-    std::ungetc(c, in);
-    const long at = std::ftell(in);
-    double x;
-    if (std::fscanf(in, "%lf", &x) != 1) {
-      size_t end = static_cast<size_t>(at);
-      while (end < text.size() && end - static_cast<size_t>(at) < 32 && !c_space(text[end])) ++end;
-      report.warn(file, line,
-                  tableload::quoted(std::string_view(text).substr(static_cast<size_t>(at),
-                                                                  end - static_cast<size_t>(at))) +
-                      " is not a number; the reading stops there and the rest of the file is "
-                      "ignored");
-      break;
+  uint64_t above = 0;
+  double first_above = 0;
+  long above_line = 0;
+  std::string token;  // a NUL-terminated copy for strtod, its buffer reused
+  std::string_view line;
+  while (in.next(line)) {
+    size_t pos = 0;
+    for (std::string_view t; !(t = text::next_token(line, pos)).empty();) {
+      token.assign(t);
+      for (const char *at = token.c_str(); *at;) {
+        char *end;
+        const double x = std::strtod(at, &end);
+        if (end == at) {
+          report.warn(file, in.line(),
+                      tableload::quoted(std::string_view(at).substr(0, 32)) +
+                          " is not a number; the reading stops there and the rest of the file is "
+                          "ignored");
+          if (above > 0) {
+            report.warn(file, above_line, text::need_above_one(above, first_above));
+          }
+          return;
+        }
+        at = end;
+        if (!warned && !(x >= 0 && std::isfinite(x))) {
+          char v[64];
+          std::snprintf(v, sizeof v, "%g", x);
+          report.warn(file, in.line(),
+                      std::string("need value ") + v +
+                          " is negative, infinite or NaN; used as read, later such values are "
+                          "not reported");
+          warned = true;
+        }
+        if (x > 1) {
+          if (above++ == 0) {
+            first_above = x;
+            above_line = in.line();
+          }
+        }
+        need.push_back(x);
+      }
     }
-    if (!warned && !(x >= 0 && std::isfinite(x))) {
-      char v[64];
-      std::snprintf(v, sizeof v, "%g", x);
-      report.warn(file, line,
-                  std::string("need value ") + v +
-                      " is negative, infinite or NaN; used as read, later such values are not "
-                      "reported");
-      warned = true;
-    }
-    need.push_back(x);
   }
-  std::fclose(in);
+  if (above > 0) report.warn(file, above_line, text::need_above_one(above, first_above));
 }
 
 // The categories of the compex file as they are read, piece by piece.
@@ -128,24 +131,23 @@ class CompexBuilder {
   std::vector<Unknown> unknown_;
 };
 
-// The values that are not 0 of the tokens of a piece, appended to values; the first token that
+// The values that are not 0 of the tokens of a line, appended to values; the first token that
 // is not a number in bad (empty when there is none).
-void piece_values(std::string_view piece, std::vector<int64_t> &values, std::string_view &bad) {
+void line_values(std::string_view line, std::vector<int64_t> &values, std::string_view &bad) {
   bad = {};
-  partline::for_each_token(piece, [&](std::string_view token) {
+  text::for_each_token(line, [&](std::string_view token) {
     if (bad.empty() && !tableload::number_token(token)) bad = token;
     const int64_t v = partline::token_value(token);
     if (v != 0) values.push_back(v);
   });
 }
 
-void read_compex(FILE *fp, CompexBuilder &out) {
-  partline::LineReader lines(fp, out.file());
-  std::string_view piece, bad;
+void read_compex(text::LineReader &lines, CompexBuilder &out) {
+  std::string_view line, bad;
   std::vector<int64_t> values;
-  while (lines.next(piece)) {
+  while (lines.next(line)) {
     values.clear();
-    piece_values(piece, values, bad);
+    line_values(line, values, bad);
     if (!bad.empty()) out.bad_token(lines.line(), bad);
     out.category(values.data(), values.size(), lines.line());
   }
@@ -156,32 +158,38 @@ std::string label(const char *param, const char *name) {
   return std::string(param) + " " + name;
 }
 
-// Opens a table file, reads it with read, and ends the run with the message when the file cannot
-// be opened or read (a read error, from a directory say, must not pass for a short file).
-template <class Read>
-void read_table(const char *name, const char *message, Read read) {
-  FILE *fp = std::fopen(name, "r");
-  if (!fp) {
-    std::fputs(message, stderr);
-    std::exit(1);
-  }
-  read(fp);
-  if (std::ferror(fp)) {
-    std::fputs(message, stderr);
-    std::exit(1);
-  }
-  std::fclose(fp);
+// The message of a table file that cannot be opened: err is the errno of the failed open.
+std::string open_failure(const char *what, const char *option, const char *name, int err) {
+  return *name ? text::cannot_read(what, name, err) : text::not_given(what, option, "scorecost");
 }
 
-const char *const kNeedMessage = "couldn't read needprobs\n";
-const char *const kCompexMessage = "couldn't read compexfile\n";
+// Opens a table file, reads it with read, and ends the run with its message when the file cannot
+// be opened or read (a read error, from a directory say, must not pass for a short file).
+template <class Read>
+void read_table(const char *what, const char *option, const char *name, Read read) {
+  text::LineReader in(name, text::Gzip::kAsIs);
+  if (!*name || in.open_error()) {
+    std::fputs(open_failure(what, option, name, in.open_error()).c_str(), stderr);
+    std::exit(1);
+  }
+  read(in);
+  if (in.failed()) {
+    std::fputs(text::cannot_read(what, name, in.error()).c_str(), stderr);
+    std::exit(1);
+  }
+}
 
 void load_sequential(CostData *data) {
-  read_table(ps.needfile, kNeedMessage,
-             [&](FILE *fp) { readneed(fp, data, label("needfile", ps.needfile)); });
+  read_table("needprobs", "needfile", ps.needfile, [&](text::LineReader &in) {
+    Report report(true);
+    read_need(in, data->need, label("needfile", ps.needfile), report);
+  });
   data->nhalf = ps.nhalf;
-  read_table(ps.compexfile, kCompexMessage,
-             [&](FILE *fp) { readcompex(fp, data, label("compexfile", ps.compexfile)); });
+  read_table("compexfile", "compexfile", ps.compexfile, [&](text::LineReader &in) {
+    Report report(true);
+    CompexBuilder out(data, label("compexfile", ps.compexfile), report);
+    read_compex(in, out);
+  });
 }
 
 using tableload::OpenedFile;
@@ -201,24 +209,21 @@ class CompexJob {
   Job::Outcome commit(size_t i, Report &report);
 
  private:
-  struct Piece {
-    size_t first;  // its values: values[first] .. values[next piece's first - 1]
-    uint32_t line;
-    bool long_line;
+  struct Line {
+    size_t first;  // its values: values[first] .. values[next line's first - 1]
   };
   struct Chunk {
     std::vector<int64_t> values;
-    std::vector<Piece> pieces;
-    uint32_t lines = 0;
-    size_t bad_piece = SIZE_MAX;
+    std::vector<Line> lines;
+    size_t bad_line = SIZE_MAX;
     std::string bad;
-    bool unreadable = false;
+    int unreadable = 0;  // the errno of a failed read
   };
 
   tableload::ChunkedFile file_;
   tableload::Recycler<std::vector<char>> buffers_;
   tableload::Recycler<std::vector<int64_t>> spare_values_;
-  tableload::Recycler<std::vector<Piece>> spare_pieces_;
+  tableload::Recycler<std::vector<Line>> spare_lines_;
   CompexBuilder &out_;
   std::vector<Chunk> chunks_;
   long lines_ = 0;
@@ -228,57 +233,53 @@ void CompexJob::parse(size_t i) {
   Chunk &c = chunks_[i];
   tableload::ChunkBytes bytes(file_, i, buffers_);
   if (!bytes.ok()) {
-    c.unreadable = true;
+    c.unreadable = errno ? errno : EIO;
     return;
   }
   c.values = spare_values_.get();
   c.values.clear();
-  c.pieces = spare_pieces_.get();
-  c.pieces.clear();
-  // The pieces as partline::LineReader cuts them: the chunk begins a line.
-  c.lines = tableload::for_each_piece(
-      bytes.data(), bytes.size(), static_cast<size_t>(partline::kPieceMax),
-      [&](const char *data, size_t n, uint32_t line, bool long_line) {
-        Piece p{c.values.size(), line, long_line};
-        std::string_view piece(data, n), bad;
-        if (const void *z = std::memchr(data, '\0', n)) {
-          piece = piece.substr(0, static_cast<size_t>(static_cast<const char *>(z) - data));
-        }
-        piece_values(piece, c.values, bad);
-        if (!bad.empty() && c.bad_piece == SIZE_MAX) {
-          c.bad_piece = c.pieces.size();
-          c.bad = bad;
-        }
-        c.pieces.push_back(p);
-        return true;
-      });
+  c.lines = spare_lines_.get();
+  c.lines.clear();
+  // The chunk begins a line and ends after a line end, or at the end of the file.
+  const char *p = bytes.data(), *end = p + bytes.size();
+  while (p < end) {
+    const void *nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const char *stop = nl ? static_cast<const char *>(nl) : end;
+    std::string_view line(p, static_cast<size_t>(stop - p)), bad;
+    c.lines.push_back({c.values.size()});
+    line_values(line, c.values, bad);
+    if (!bad.empty() && c.bad_line == SIZE_MAX) {
+      c.bad_line = c.lines.size() - 1;
+      c.bad = bad;
+    }
+    p = nl ? stop + 1 : end;
+  }
 }
 
 Job::Outcome CompexJob::commit(size_t i, Report &report) {
   Chunk c = std::move(chunks_[i]);
   if (c.unreadable) {
-    report.fail(kCompexMessage);
+    report.fail(text::cannot_read("compexfile", ps.compexfile, c.unreadable));
     return Job::kFail;
   }
-  for (size_t j = 0; j < c.pieces.size(); ++j) {
-    const Piece &p = c.pieces[j];
-    const long line = lines_ + p.line;
-    if (p.long_line) {
-      report.warn(out_.file(), line, "longer than 799 characters; read in pieces");
-    }
-    if (j == c.bad_piece) out_.bad_token(line, c.bad);
-    const size_t end = j + 1 < c.pieces.size() ? c.pieces[j + 1].first : c.values.size();
-    out_.category(c.values.data() + p.first, end - p.first, line);
+  for (size_t j = 0; j < c.lines.size(); ++j) {
+    const long line = lines_ + static_cast<long>(j) + 1;
+    if (j == c.bad_line) out_.bad_token(line, c.bad);
+    const size_t end = j + 1 < c.lines.size() ? c.lines[j + 1].first : c.values.size();
+    out_.category(c.values.data() + c.lines[j].first, end - c.lines[j].first, line);
   }
-  lines_ += c.lines;
+  lines_ += static_cast<long>(c.lines.size());
   spare_values_.put(std::move(c.values));
-  spare_pieces_.put(std::move(c.pieces));
+  spare_lines_.put(std::move(c.lines));
   return Job::kMore;
 }
 
 // Side by side: false (nothing read) when a file that opens is not a regular file.
 bool load_parallel(CostData *data, int threads, size_t chunk) {
-  OpenedFile needf(ps.needfile), compexf(ps.compexfile);
+  OpenedFile needf(ps.needfile);
+  const std::string need_failure = open_failure("needprobs", "needfile", ps.needfile, errno);
+  OpenedFile compexf(ps.compexfile);
+  const std::string compex_failure = open_failure("compexfile", "compexfile", ps.compexfile, errno);
   if ((needf.fp && !needf.regular) || (compexf.fp && !compexf.regular)) return false;
   tableload::AllocationsThrow throws;
   std::vector<Report> reports(2);
@@ -286,16 +287,16 @@ bool load_parallel(CostData *data, int threads, size_t chunk) {
   std::vector<double> need;
   data->nhalf = ps.nhalf;
   int need_id;
+  std::unique_ptr<text::LineReader> needin;
   if (needf.fp) {
+    needin = std::make_unique<text::LineReader>(fileno(needf.fp), text::Gzip::kAsIs);
     Job j;
     j.step = 0;
     j.chunks = 1;
-    j.parse = [&](size_t) {
-      read_need(needf.fp, need, label("needfile", ps.needfile), reports[0]);
-    };
+    j.parse = [&](size_t) { read_need(*needin, need, label("needfile", ps.needfile), reports[0]); };
     j.commit = [&](size_t) {
-      if (std::ferror(needf.fp)) {
-        reports[0].fail(kNeedMessage);
+      if (needin->failed()) {
+        reports[0].fail(text::cannot_read("needprobs", ps.needfile, needin->error()));
         return Job::kFail;
       }
       data->need.insert(data->need.end(), need.begin(), need.end());
@@ -303,7 +304,7 @@ bool load_parallel(CostData *data, int threads, size_t chunk) {
     };
     need_id = engine.add(std::move(j));
   } else {
-    need_id = engine.add(unopened(0, reports[0], kNeedMessage));
+    need_id = engine.add(unopened(0, reports[0], need_failure.c_str()));
   }
   std::unique_ptr<CompexBuilder> builder;
   std::unique_ptr<CompexJob> compex;
@@ -322,13 +323,13 @@ bool load_parallel(CostData *data, int threads, size_t chunk) {
     };
     engine.add(std::move(j));
   } else {
-    Job j = unopened(1, reports[1], kCompexMessage);
+    Job j = unopened(1, reports[1], compex_failure.c_str());
     j.after = {need_id};
     engine.add(std::move(j));
   }
   engine.run(threads, std::max<size_t>(4, static_cast<size_t>(threads)));
   if (tableload::out_of_memory_first(reports)) return false;
-  tableload::print_or_exit(reports);
+  if (!tableload::print_reports(reports)) throw tableload::Failure();
   return true;
 }
 
@@ -336,13 +337,15 @@ bool load_parallel(CostData *data, int threads, size_t chunk) {
 
 void readneed(FILE *fp, CostData *data, const std::string &file) {
   Report report(true);
-  read_need(fp, data->need, file, report);
+  text::LineReader in(fileno(fp), text::Gzip::kAsIs);
+  read_need(in, data->need, file, report);
 }
 
 void readcompex(FILE *fp, CostData *data, const std::string &file) {
   Report report(true);
   CompexBuilder out(data, file, report);
-  read_compex(fp, out);
+  text::LineReader in(fileno(fp), text::Gzip::kAsIs);
+  read_compex(in, out);
 }
 
 int32_t loadcosttables(CostData *data, int threads, size_t chunk) {
@@ -351,12 +354,16 @@ int32_t loadcosttables(CostData *data, int threads, size_t chunk) {
     // which needs less (its messages are the defined ones either way).
     if (threads > 1 && load_parallel(data, threads, chunk)) return data->nhalf;
   } catch (const std::bad_alloc &) {
+  } catch (const tableload::Failure &) {
+    std::exit(1);
   }
   try {
     *data = CostData();
     load_sequential(data);
   } catch (const std::bad_alloc &) {
-    std::fputs("ERROR: malloc failed", stderr);
+    std::fputs(tableload::kOutOfMemory, stderr);
+    std::exit(1);
+  } catch (const tableload::Failure &) {
     std::exit(1);
   }
   return data->nhalf;

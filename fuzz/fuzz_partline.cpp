@@ -1,19 +1,26 @@
-// The partition-line reader against fgets, strtok and strtoll: the same partitions (the
-// nonzero values of each piece of at most 799 characters, up to a first zero byte) and the
-// same end (end of file, or a piece whose first token begins with 'A'). The first byte chooses
-// a regular file or a pipe and the read size of a plain line reader checked the same way; the
-// partition reader (whose 1 MiB buffer takes most of a run) is checked for one input in eight.
+// The readers of line-oriented inputs against plain references. The partition reader (whole
+// lines, tokens at any white space, whole-number tokens) against a line split of the bytes,
+// isspace and strtoll: the same values, sizes, first bad token and end (end of input, or a line
+// whose first token begins with 'A', warned when text follows it), from a regular file, a pipe,
+// and the same bytes gzip-compressed, whole and cut short (which must fail, not give a line cut
+// short). The piece reader of the dependency file against fgets. The first byte chooses a
+// regular file or a pipe, the read size of the piece reader, and (one input in four) the
+// partition checks, whose 1 MiB buffer takes most of a run.
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "lines.h"
+#include "partitions.h"
 #include "partline.h"
+#include "tokens.h"
 
 namespace {
 
@@ -50,19 +57,117 @@ bool next_piece(FILE *fp, std::string &piece) {
   return true;
 }
 
-// The values of a piece by the standard conversion; false for a piece that ends the run.
-bool reference_values(std::string piece, std::vector<int64_t> &values) {
-  values.clear();
-  bool first = true;
-  for (char *tok = strtok(piece.data(), " "); tok; tok = strtok(nullptr, " ")) {
-    if (first && tok[0] == 'A') return false;
-    first = false;
-    errno = 0;
-    long long v = strtoll(tok, nullptr, 10);
-    if (v == LLONG_MIN) v = -LLONG_MAX;  // beyond the range both saturate
-    if (v != 0) values.push_back(v);
+// One partition line as the reference reads it.
+struct RefLine {
+  std::vector<int64_t> values;
+  long size = 0;
+  std::string bad;
+};
+
+// The partition lines of the text up to its end or an "A" line, and whether the warning about
+// that line is due.
+std::vector<RefLine> reference_partitions(std::string_view text, bool &warned) {
+  std::vector<RefLine> out;
+  warned = false;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string_view::npos) nl = text.size();
+    const std::string line(text.substr(at, nl - at));
+    at = nl + 1;
+    RefLine r;
+    std::vector<std::string> tokens;
+    for (size_t i = 0; i < line.size();) {
+      while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+      size_t j = i;
+      while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+      if (j > i) tokens.push_back(line.substr(i, j - i));
+      i = j;
+    }
+    if (!tokens.empty() && tokens[0][0] == 'A') {
+      for (size_t i = at; i < text.size(); ++i) {
+        if (!std::isspace(static_cast<unsigned char>(text[i]))) warned = true;
+      }
+      return out;
+    }
+    for (const std::string &t : tokens) {
+      const size_t d = t[0] == '+' || t[0] == '-' ? 1 : 0;
+      bool whole = t.size() > d;
+      for (size_t i = d; i < t.size(); ++i) whole = whole && t[i] >= '0' && t[i] <= '9';
+      if (!whole) {
+        ++r.size;
+        if (r.bad.empty()) r.bad = t;
+        continue;
+      }
+      errno = 0;
+      const long long v = strtoll(t.c_str(), nullptr, 10);
+      if (v == 0) continue;
+      ++r.size;
+      r.values.push_back(v);
+    }
+    out.push_back(std::move(r));
   }
-  return true;
+  return out;
+}
+
+// The bytes gzip-compressed.
+std::string gzipped(std::string_view text) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    fuzz::fail("deflateInit2 failed");
+  }
+  std::string out(deflateBound(&zs, text.size()) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef *>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&zs, Z_FINISH) != Z_STREAM_END) fuzz::fail("deflate failed");
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+// The partition reader over bytes against the reference of text; a compressed input that is
+// cut short must end in a failure after whole lines only.
+void check_partitions(std::string_view bytes, std::string_view plain, bool use_pipe, bool cut_short,
+                      const char *what) {
+  FILE *fp = use_pipe ? pipe_of(bytes) : nullptr;
+  fuzz::MemFile file(use_pipe ? std::string_view() : bytes);
+  text::LineReader lines(fileno(use_pipe ? fp : file.fp()));
+  pipeline::PartitionReader reader(lines, "fuzz");
+  bool warned;
+  const std::vector<RefLine> want = reference_partitions(plain, warned);
+  pipeline::PartitionLine got;
+  size_t k = 0;
+  for (; reader.next(got); ++k) {
+    if (k >= want.size()) fuzz::fail("%s: line %zu is one too many", what, k + 1);
+    const RefLine &w = want[k];
+    if (got.line != static_cast<long>(k + 1))
+      fuzz::fail("%s: line %zu numbered %ld", what, k + 1, got.line);
+    if (std::vector<int64_t>(got.values.begin(), got.values.end()) != w.values) {
+      fuzz::fail("%s: line %zu: %zu values, %zu expected", what, k + 1, got.values.size(),
+                 w.values.size());
+    }
+    if (got.size != w.size)
+      fuzz::fail("%s: line %zu: size %ld, %ld expected", what, k + 1, got.size, w.size);
+    if (got.bad != w.bad) fuzz::fail("%s: line %zu: another bad token", what, k + 1);
+    for (size_t i = 0; i < got.values.size(); ++i) {
+      int64_t v;
+      if (text::read_whole(got.number(i), v) == text::Whole::kNotNumber || v != got.values[i]) {
+        fuzz::fail("%s: line %zu: value %zu not as written", what, k + 1, i);
+      }
+    }
+  }
+  if (cut_short) {
+    if (!lines.failed()) fuzz::fail("%s: a cut-short input read without a failure", what);
+    if (k > want.size()) fuzz::fail("%s: more lines than the whole input", what);
+  } else {
+    if (lines.failed()) fuzz::fail("%s: read failed: %s", what, lines.error().c_str());
+    if (k != want.size()) fuzz::fail("%s: %zu lines, %zu expected", what, k, want.size());
+    if (reader.ending().empty() == warned)
+      fuzz::fail("%s: the \"A\" warning is %s", what, warned ? "missing" : "wrong");
+  }
+  if (fp) fclose(fp);
 }
 
 }  // namespace
@@ -74,26 +179,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view text(reinterpret_cast<const char *>(data) + 1, size - 1);
   std::string piece;
 
-  if ((data[0] & 0xe0) == 0xe0) {  // Partitions.
-    Stream ref(text);
-    FILE *fp = use_pipe ? pipe_of(text) : nullptr;
-    fuzz::MemFile file(use_pipe ? std::string_view() : text);
-    partline::PartitionReader reader(use_pipe ? fp : file.fp(), "fuzz");
-    std::vector<int64_t> got, want;
-    for (long k = 1;; ++k) {
-      const bool more = reader.next(got);
-      const bool want_more = next_piece(ref.fp(), piece) && reference_values(piece, want);
-      if (more != want_more) fuzz::fail("piece %ld: the reader %s", k, more ? "goes on" : "ends");
-      if (!more) break;
-      if (got != want) {
-        size_t j = 0;
-        while (j < got.size() && j < want.size() && got[j] == want[j]) ++j;
-        fuzz::fail("piece %ld: %zu values, %zu expected; value %zu is %lld, expected %lld", k,
-                   got.size(), want.size(), j, j < got.size() ? static_cast<long long>(got[j]) : 0,
-                   j < want.size() ? static_cast<long long>(want[j]) : 0);
-      }
-    }
-    if (fp) fclose(fp);
+  if ((data[0] & 0x60) == 0x60) {  // Partitions, plain and compressed.
+    const bool gzip_magic = text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0x1f &&
+                            static_cast<unsigned char>(text[1]) == 0x8b;
+    if (!gzip_magic) check_partitions(text, text, use_pipe, false, "plain");
+    const std::string z = gzipped(text);
+    check_partitions(z, text, use_pipe, false, "gzip");
+    // Cut within the compressed data (the last 8 bytes are its check sums and length).
+    const size_t cut = z.size() > 10 ? (size - 1) % (z.size() - 10) + 2 : 0;
+    if (cut > 0) check_partitions(std::string_view(z).substr(0, cut), text, use_pipe, true, "cut");
   }
   {  // Pieces, with a small read size.
     Stream ref(text);

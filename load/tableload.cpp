@@ -81,7 +81,7 @@ void Report::fail(const std::string &message) {
   failed_ = true;
   if (direct_) {
     std::fputs(message.c_str(), stderr);
-    std::exit(1);
+    throw Failure();
   }
   text_ += message;
 }
@@ -90,20 +90,21 @@ void Report::fail(const std::string &file, long line, const std::string &what) {
   fail(file + " line " + std::to_string(line) + ": " + what + "\n");
 }
 
-void Report::out_of_memory() noexcept {
+void Report::out_of_memory() {
   failed_ = oom_ = true;
   if (direct_) {
-    std::fputs("ERROR: malloc failed", stderr);
-    std::exit(1);
+    std::fputs(kOutOfMemory, stderr);
+    throw Failure();
   }
 }
 
-void print_or_exit(const std::vector<Report> &reports) {
+bool print_reports(const std::vector<Report> &reports) {
   for (const Report &r : reports) {
     std::fputs(r.text().c_str(), stderr);
-    if (r.oom()) std::fputs("ERROR: malloc failed", stderr);
-    if (r.failed()) std::exit(1);
+    if (r.oom()) std::fputs(kOutOfMemory, stderr);
+    if (r.failed()) return false;
   }
+  return true;
 }
 
 bool out_of_memory_first(const std::vector<Report> &reports) {

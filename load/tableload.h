@@ -16,6 +16,13 @@
 
 namespace tableload {
 
+// The message of a failed allocation, written without a line end.
+inline constexpr char kOutOfMemory[] = "ERROR: malloc failed";
+
+// Thrown by a direct report once the message of a failure is written: the loader stops there and
+// returns status 1 to its caller.
+struct Failure {};
+
 // Whether a space-separated token of a line-oriented table is a number: optional white space,
 // an optional sign and digits, optional white space. A token of white space alone (the bare
 // line end) counts as one.
@@ -46,8 +53,8 @@ class AllocationsThrow {
 };
 
 // The messages of one loading step: warnings, and the message that ends the run when the step
-// fails. A direct report writes them at once to standard error, and a failure exits with
-// status 1 there; otherwise they are kept until print.
+// fails. A direct report writes them at once to standard error, and a failure throws Failure
+// there; otherwise they are kept until print_reports.
 class Report {
  public:
   explicit Report(bool direct = false) : direct_(direct) {}
@@ -57,9 +64,9 @@ class Report {
   // The message as it is (it carries its own line end, if any), and the step fails.
   void fail(const std::string &message);
   void fail(const std::string &file, long line, const std::string &what);
-  // The step failed for want of memory: "ERROR: malloc failed" after the messages so far. Takes
-  // no memory itself.
-  void out_of_memory() noexcept;
+  // The step failed for want of memory: kOutOfMemory after the messages so far. A kept report
+  // takes no memory for it.
+  void out_of_memory();
 
   // Forgets the messages so far (of a step that is read again).
   void clear() {
@@ -78,9 +85,8 @@ class Report {
   std::string text_;
 };
 
-// Writes the reports in order, up to and including the first that failed; then, if one failed,
-// exits with status 1.
-void print_or_exit(const std::vector<Report> &reports);
+// Writes the reports in order, up to and including the first that failed. False when one failed.
+bool print_reports(const std::vector<Report> &reports);
 
 // Whether the first report that failed ran out of memory (the one-thread reading, which needs
 // less, may still succeed).
@@ -236,7 +242,7 @@ Job unopened(int step, Report &report, const char *message);
 
 // Runs jobs on several threads. Chunks are parsed in the order of the jobs and of the chunks,
 // at most window chunks ahead of a job's commits, so memory stays bounded; a failed allocation
-// fails the step of the chunk that needed it, with "ERROR: malloc failed".
+// fails the step of the chunk that needed it, with kOutOfMemory.
 class Engine {
  public:
   explicit Engine(std::vector<Report> &reports) : reports_(reports) {}

@@ -41,34 +41,43 @@ double decimal(const char *text) {
   return std::atof(text);
 }
 
-int32_t to_int32(const char *text) {
+// The decimal value of the text truncated toward zero into lo..hi: a value beyond the range
+// stores the nearest end of it, and is warned about like a text that is not an integer.
+int32_t to_int32(const char *text, int32_t lo = INT32_MIN, int32_t hi = INT32_MAX) {
   const double d = decimal(text);
   int32_t v;
-  if (std::isnan(d))
+  bool clamped = false;
+  if (std::isnan(d)) {
     v = 0;
-  else if (d >= 2147483647.0)
-    v = INT32_MAX;
-  else if (d <= -2147483648.0)
-    v = INT32_MIN;
-  else
+  } else if (d >= static_cast<double>(hi) + 1.0) {
+    v = hi;
+    clamped = true;
+  } else if (d <= static_cast<double>(lo) - 1.0) {
+    v = lo;
+    clamped = true;
+  } else {
     v = static_cast<int32_t>(d);
+  }
   const int check = opt_isvalidnumber(text);
-  if (check == 0 || (check & 2))
+  if (check == 0 || (check & 2) || clamped)
     opt_warningf("String [%s] is not a valid integer, will use [%ld]", text, static_cast<long>(v));
   return v;
 }
 
-uint32_t to_uint32(const char *text) {
+uint32_t to_uint32(const char *text, uint32_t hi = UINT32_MAX) {
   const double d = decimal(text);
   uint32_t v;
-  if (std::isnan(d) || d <= 0)
+  bool clamped = false;
+  if (std::isnan(d) || d <= 0) {
     v = 0;
-  else if (d >= 4294967295.0)
-    v = UINT32_MAX;
-  else
+  } else if (d >= static_cast<double>(hi) + 1.0) {
+    v = hi;
+    clamped = true;
+  } else {
     v = static_cast<uint32_t>(d);
+  }
   const int check = opt_isvalidnumber(text);
-  if (check == 0 || (check & 6))
+  if (check == 0 || (check & 6) || clamped)
     opt_warningf("String [%s] is not a valid positive integer, will use [%lu]", text,
                  static_cast<unsigned long>(v));
   return v;
@@ -85,13 +94,13 @@ void parse_int(void *var, const char *text) {
   store<int32_t>(var, to_int32(text));
 }
 void parse_short(void *var, const char *text) {
-  store<int16_t>(var, static_cast<int16_t>(static_cast<uint16_t>(to_int32(text))));
+  store<int16_t>(var, static_cast<int16_t>(to_int32(text, INT16_MIN, INT16_MAX)));
 }
 void parse_uint(void *var, const char *text) {
   store<uint32_t>(var, to_uint32(text));
 }
 void parse_ushort(void *var, const char *text) {
-  store<uint16_t>(var, static_cast<uint16_t>(to_uint32(text)));
+  store<uint16_t>(var, static_cast<uint16_t>(to_uint32(text, UINT16_MAX)));
 }
 void parse_float(void *var, const char *text) {
   store<float>(var, static_cast<float>(to_double(text)));

@@ -148,19 +148,4 @@ bool LineReader::next(std::string_view &piece) {
   return true;
 }
 
-bool PartitionReader::next(std::vector<int64_t> &values) {
-  values.clear();
-  std::string_view piece;
-  if (!lines_.next(piece)) return false;
-  bool first = true, stop = false;
-  for_each_token(piece, [&](std::string_view token) {
-    if (first && token[0] == 'A') stop = true;
-    first = false;
-    if (stop) return;
-    int64_t v = token_value(token);
-    if (v != 0) values.push_back(v);
-  });
-  return !stop;
-}
-
 }  // namespace partline

@@ -1,5 +1,5 @@
-// Reading of the line-oriented input files: partition files (both programs), the dependency
-// file of scorecomplexity and the compex file of scorecost.
+// Reading of the line-oriented table files in pieces: the dependency file of scorecomplexity.
+// (Partition files and the compex file are read whole, through text::LineReader.)
 //
 // A line is read in pieces of at most 799 characters, the line end included; the rest of a
 // longer line comes as the next piece and counts as a line of its own. A piece is cut into
@@ -91,22 +91,6 @@ class LineReader {
   uint64_t consumed_ = 0;
   std::string *warnings_ = nullptr;
   std::function<void()> wait_hook_;
-};
-
-// Reads partition lines: the values of the tokens that give a value other than 0.
-class PartitionReader {
- public:
-  PartitionReader(FILE *fp, std::string label) : lines_(fp, std::move(label)) {}
-
-  // Reads the next partition into values (cleared first). Returns false at the end of the file
-  // or at a line whose first token begins with 'A', which ends the run.
-  bool next(std::vector<int64_t> &values);
-
-  long line() const { return lines_.line(); }
-  LineReader &lines() { return lines_; }
-
- private:
-  LineReader lines_;
 };
 
 }  // namespace partline

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,12 +37,30 @@ std::string duration(double seconds) {
   return out;
 }
 
+// PARTSCORE_PROGRESS: 0, no, off, false (in any case) turn the line off; 1, yes, on, true or an
+// empty value leave it on; any other value is warned about and leaves it on.
+bool progress_wanted(const std::string &program) {
+  const char *env = std::getenv("PARTSCORE_PROGRESS");
+  if (!env || !*env) return true;
+  std::string v(env);
+  for (char &c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char *off : {"0", "no", "off", "false"}) {
+    if (v == off) return false;
+  }
+  for (const char *on : {"1", "yes", "on", "true"}) {
+    if (v == on) return true;
+  }
+  std::string warning = program + ": PARTSCORE_PROGRESS=" + env +
+                        " is none of 0/1, no/yes, off/on, false/true; the progress line stays on\n";
+  write_all(2, warning);
+  return true;
+}
+
 }  // namespace
 
 Progress::Progress(std::string program, uint64_t size, bool show)
     : program_(std::move(program)), size_(size), start_(Clock::now()), next_(start_ + kInterval) {
-  const char *env = std::getenv("PARTSCORE_PROGRESS");
-  enabled_ = show && isatty(2) && !(env && std::strcmp(env, "0") == 0);
+  enabled_ = show && progress_wanted(program_) && isatty(2);
 }
 
 Progress::~Progress() {

@@ -1,6 +1,6 @@
 // The progress line of a run on a terminal: one line on standard error, redrawn in place a few
 // times a second, with every message of the run written above it. Nothing at all is added when
-// standard error is not a terminal or PARTSCORE_PROGRESS is "0".
+// standard error is not a terminal or PARTSCORE_PROGRESS is 0, no, off or false.
 #pragma once
 
 #include <chrono>
@@ -22,6 +22,7 @@ class Progress {
   Progress &operator=(const Progress &) = delete;
 
   bool enabled() const { return enabled_; }
+  const std::string &program() const { return program_; }
 
   // Worker threads in use.
   void set_threads(int n) { threads_ = n; }

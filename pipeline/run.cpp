@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -16,7 +17,9 @@
 #include <system_error>
 #include <thread>
 
-#include "partline.h"
+#include "lines.h"
+#include "messages.h"
+#include "partitions.h"
 #include "threads.h"
 
 namespace pipeline {
@@ -46,10 +49,21 @@ constexpr auto kPoll = std::chrono::milliseconds(10);
 // One partition line: where its values are in the batch, and what came of it.
 struct Record {
   size_t first = 0, count = 0;
-  long line = 0;
-  uint64_t bytes = 0;   // of the partition file
-  std::string warning;  // of the line reader, about this line
+  long line = 0, size = 0;
+  uint64_t bytes = 0;        // of the partition file
+  std::string bad, written;  // as PartitionLine has them
   std::string out, err;
+  bool refused = false;
+
+  PartitionLine view(const std::vector<int64_t> &values) const {
+    PartitionLine p;
+    p.values = std::span<const int64_t>(values.data() + first, count);
+    p.line = line;
+    p.size = size;
+    p.bad = bad;
+    p.written = written;
+    return p;
+  }
 };
 
 // Consecutive partition lines, filled by the reader, scored by one worker, written by the writer.
@@ -58,18 +72,23 @@ struct Batch {
   std::vector<Record> records;  // the first n are the batch's; the rest keep their buffers
   size_t n = 0;
   uint64_t bytes = 0;
-  std::string tail;  // the reader's warning about the line that ended the input
+  std::string tail;  // the reader's warning about the "A" line that ended the input
   bool last = false, read_failed = false;
   std::atomic<size_t> done{0};  // records scored, in order
 
-  Record &add(const std::vector<int64_t> &v) {
+  Record &add(const PartitionLine &p) {
     if (n == records.size()) records.emplace_back();
     Record &r = records[n++];
     r.first = values.size();
-    r.count = v.size();
-    values.insert(values.end(), v.begin(), v.end());
+    r.count = p.values.size();
+    values.insert(values.end(), p.values.begin(), p.values.end());
+    r.line = p.line;
+    r.size = p.size;
+    r.bad.assign(p.bad);
+    r.written.assign(p.written);
     r.out.clear();
     r.err.clear();
+    r.refused = false;
     return r;
   }
   void reset() {
@@ -96,9 +115,10 @@ class Output {
     return true;
   }
   bool record(const Record &r) {
-    if (!message(r.warning) || !message(r.err)) return false;
+    if (!message(r.err)) return false;
     pending_ += r.out;
     ++lines_;
+    refused_ += r.refused ? 1 : 0;
     bytes_ += r.bytes;
     return true;
   }
@@ -114,37 +134,39 @@ class Output {
   ResultFile &file_;
   Progress &progress_;
   std::string pending_;
-  uint64_t lines_ = 0, bytes_ = 0;
+  uint64_t lines_ = 0, refused_ = 0, bytes_ = 0;
+
+ public:
+  uint64_t lines() const { return lines_; }
+  uint64_t refused() const { return refused_; }
 };
 
-Ending score_here(FILE *partfp, partline::PartitionReader &reader, Output &output,
-                  LineScorer &scorer) {
-  std::string warning;
-  reader.lines().set_warning_sink(&warning);
-  std::vector<int64_t> values;
+Ending score_here(PartitionReader &reader, Output &output, LineScorer &scorer) {
+  PartitionLine p;
   Record r;
   uint64_t before = 0;
-  for (;;) {
-    warning.clear();
-    if (!reader.next(values)) break;
-    r.warning.swap(warning);
-    r.line = reader.line();
+  while (reader.next(p)) {
+    r.line = p.line;
     r.bytes = reader.lines().consumed() - before;
     before += r.bytes;
     r.out.clear();
     r.err.clear();
-    scorer.scoreline(values, r.line, r.out, r.err);
+    r.refused = scorer.scoreline(p, r.out, r.err);
     if (!output.record(r) || !output.flush()) return Ending::kWriteFailed;
   }
-  if (!output.message(warning)) return Ending::kWriteFailed;
-  return std::ferror(partfp) ? Ending::kReadFailed : Ending::kComplete;
+  if (!output.message(reader.ending())) return Ending::kWriteFailed;
+  return reader.lines().failed() ? Ending::kReadFailed : Ending::kComplete;
 }
 
 // The threaded loop: one reader thread, worker threads, and the writer on the calling thread.
 class Engine {
  public:
   Engine(FILE *partfp, const std::string &label, int threads, const ScorerFactory &make)
-      : partfp_(partfp), reader_(partfp, label), label_(label), make_(make), scorers_(threads) {
+      : lines_(fileno(partfp)),
+        reader_(lines_, label),
+        label_(label),
+        make_(make),
+        scorers_(threads) {
     // Batches in flight: enough that the workers can go on far past a slow line while the
     // writer waits for it (batches of costly lines hold a line or two each), and at most
     // 32 MiB of partition text in them.
@@ -152,15 +174,23 @@ class Engine {
     batch_bytes_ = std::min<uint64_t>(kBatchBytes, (uint64_t{32} << 20) / nbatches_);
   }
 
-  // Starts the threads; false when not even one worker and the reader could be started.
+  // Starts the threads: as many workers as there is memory for, each with its worker object,
+  // made here. False when not even one worker and the reader could be started.
   bool start(std::unique_ptr<LineScorer> first) {
     scorers_[0] = std::move(first);
+    // One more worker is welcome, not needed: without the memory for it the run goes on with
+    // the others.
     SoftAllocations soft;
+    size_t made = 1;
     try {
       for (size_t i = 0; i < nbatches_; ++i) batches_.push_back(std::make_unique<Batch>());
       for (auto &b : batches_) free_.push_back(b.get());
       workers_.reserve(scorers_.size());
-      for (size_t i = 0; i < scorers_.size(); ++i) workers_.emplace_back([this, i] { work(i); });
+      for (; made < scorers_.size(); ++made) scorers_[made] = make_(label_);
+    } catch (const std::bad_alloc &) {
+    }
+    try {
+      for (size_t i = 0; i < made; ++i) workers_.emplace_back([this, i] { work(i); });
     } catch (const std::system_error &) {
     } catch (const std::bad_alloc &) {
     }
@@ -179,7 +209,12 @@ class Engine {
   // The first worker object, back after a failed start.
   std::unique_ptr<LineScorer> first() { return std::move(scorers_[0]); }
 
+  // Worker threads running.
+  int workers() const { return static_cast<int>(workers_.size()); }
+
   Ending write(Output &output, Progress &progress);
+
+  const std::string &read_error() const { return lines_.error(); }
 
   // Ends the threads after the whole input has been written (or when it could not be started).
   void stop() {
@@ -209,8 +244,8 @@ class Engine {
     write_cv_.notify_one();
   }
 
-  FILE *partfp_;
-  partline::PartitionReader reader_;
+  text::LineReader lines_;
+  PartitionReader reader_;
   std::string label_;
   const ScorerFactory &make_;
   std::vector<std::unique_ptr<LineScorer>> scorers_;
@@ -251,8 +286,6 @@ void Engine::submit(Batch *b) {
 }
 
 void Engine::read() {
-  std::string warning;
-  reader_.lines().set_warning_sink(&warning);
   Batch *b = take_free();
   // A pipe that has nothing more for now: the lines read so far go to the workers first.
   reader_.lines().set_wait_hook([&] {
@@ -260,14 +293,10 @@ void Engine::read() {
     submit(b);
     b = take_free();
   });
-  std::vector<int64_t> values;
+  PartitionLine p;
   uint64_t before = 0;
-  for (;;) {
-    warning.clear();
-    if (!reader_.next(values)) break;
-    Record &r = b->add(values);
-    r.warning.swap(warning);
-    r.line = reader_.line();
+  while (reader_.next(p)) {
+    Record &r = b->add(p);
     r.bytes = reader_.lines().consumed() - before;
     before += r.bytes;
     b->bytes += r.bytes;
@@ -279,26 +308,15 @@ void Engine::read() {
     }
   }
   reader_.lines().set_wait_hook(nullptr);
-  b->tail.swap(warning);
+  b->tail = reader_.ending();
   b->last = true;
-  b->read_failed = std::ferror(partfp_) != 0;
+  b->read_failed = reader_.lines().failed();
   submit(b);
 }
 
 void Engine::work(size_t i) {
-  std::unique_ptr<LineScorer> &scorer = scorers_[i];
-  if (!scorer) {
-    // One more worker is welcome, not needed: without the memory for it the run goes on with
-    // the others.
-    SoftAllocations soft;
-    try {
-      scorer = make_(label_);
-    } catch (const std::bad_alloc &) {
-      return;
-    }
-  }
+  LineScorer *scorer = scorers_[i].get();
   active_.fetch_add(1, std::memory_order_relaxed);
-  std::vector<int64_t> values;
   for (;;) {
     Batch *b;
     {
@@ -316,9 +334,7 @@ void Engine::work(size_t i) {
     try {
       for (size_t k = 0; k < n; ++k) {
         Record &r = b->records[k];
-        values.assign(b->values.begin() + static_cast<std::ptrdiff_t>(r.first),
-                      b->values.begin() + static_cast<std::ptrdiff_t>(r.first + r.count));
-        scorer->scoreline(values, r.line, r.out, r.err);
+        r.refused = scorer->scoreline(r.view(b->values), r.out, r.err);
         b->done.store(k + 1, std::memory_order_release);
         const auto now = Clock::now();
         if (now - last >= kSlowLine) wake_writer();
@@ -389,28 +405,45 @@ bool stat_of(const char *name, bool dash_is_fd, int fd, struct stat &st) {
 
 }  // namespace
 
-void start(const char *program) {
+bool start(const char *program) {
   install_malloc_handler();
+  limit_thread_memory();
   std::signal(SIGXFSZ, SIG_IGN);
-  threads(program);
+  return threads(program) > 0;
 }
 
-void refuse_same_file(const char *program, const char *partfile, const char *outfile,
+bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
                       std::initializer_list<InputFile> tables) {
   struct stat out, in;
-  if (!stat_of(outfile, true, 1, out) || !S_ISREG(out.st_mode)) return;
+  if (!stat_of(outfile, true, 1, out) || !S_ISREG(out.st_mode)) return false;
   auto refuse = [&](const char *option, const char *name) {
     std::fprintf(stderr, "%s: --outfile names the same file as --%s (%s)\n", program, option, name);
-    std::exit(1);
+    return true;
   };
-  if (stat_of(partfile, true, 0, in) && same_file(in, out)) refuse("partfile", partfile);
+  if (stat_of(partfile, true, 0, in) && same_file(in, out)) return refuse("partfile", partfile);
   for (const InputFile &t : tables) {
-    if (stat_of(t.name, false, 0, in) && same_file(in, out)) refuse(t.option, t.name);
+    if (stat_of(t.name, false, 0, in) && same_file(in, out)) return refuse(t.option, t.name);
   }
+  return false;
 }
 
+namespace {
+
+// The summary of refused lines after the messages of a run that refused any.
+Ending with_summary(Ending ending, Output &output, const Progress &progress,
+                    std::string_view refused_result) {
+  if (ending == Ending::kWriteFailed || output.refused() == 0) return ending;
+  if (!output.message(text::refused_summary(progress.program(), output.refused(), output.lines(),
+                                            refused_result))) {
+    return Ending::kWriteFailed;
+  }
+  return ending;
+}
+
+}  // namespace
+
 Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Progress &progress,
-                   int threads, const ScorerFactory &make) {
+                   int threads, const ScorerFactory &make, std::string *read_error) {
   Output output(out, progress);
   std::unique_ptr<LineScorer> first;
   try {
@@ -418,25 +451,40 @@ Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Prog
   } catch (const std::bad_alloc &) {
     malloc_failed();
   }
+  const std::string refused(first->refused_result());
   if (threads > 1) {
     auto engine = std::make_unique<Engine>(partfp, label, threads, make);
-    if (engine->start(std::move(first))) {
+    const bool started = engine->start(std::move(first));
+    const int running = started ? engine->workers() : 1;
+    if (running < threads) {
+      // Said once, before any result: the run goes on with the threads it has.
+      const std::string text = progress.program() + ": memory for " +
+                               std::to_string(threads - running) + " of " +
+                               std::to_string(threads) + " threads; running on " +
+                               std::to_string(running) + " (PARTSCORE_THREADS sets the number)\n";
+      (void)output.message(text);  // nothing is pending in the result file yet
+    }
+    if (started) {
       const Ending ending = engine->write(output, progress);
       if (ending == Ending::kWriteFailed) {
         // Threads that still wait or score keep the engine: the process ends soon.
         engine->abandon();
         (void)engine.release();
-      } else {
-        engine->stop();
+        return ending;
       }
-      return ending;
+      engine->stop();
+      if (read_error) *read_error = engine->read_error();
+      return with_summary(ending, output, progress, refused);
     }
     first = engine->first();
   }
   progress.set_threads(1);
-  partline::PartitionReader reader(partfp, label);
+  text::LineReader lines(fileno(partfp));
+  PartitionReader reader(lines, label);
   try {
-    return score_here(partfp, reader, output, *first);
+    const Ending ending = score_here(reader, output, *first);
+    if (read_error) *read_error = lines.error();
+    return with_summary(ending, output, progress, refused);
   } catch (const std::bad_alloc &) {
     malloc_failed();
   }
@@ -444,28 +492,38 @@ Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Prog
 
 int run(const char *program, const char *partfile, const char *outfile, const ScorerFactory &make) {
   const int nthreads = threads(program);
+  if (!*partfile) {
+    std::fputs(text::not_given("partitions", "partfile", program).c_str(), stderr);
+    return 1;
+  }
+  if (!*outfile) {
+    std::fputs(text::not_given("output file", "outfile", program).c_str(), stderr);
+    return 1;
+  }
   const bool from_stdin = std::strcmp(partfile, "-") == 0;
   FILE *partfp = from_stdin ? stdin : std::fopen(partfile, "r");
   struct stat st;
   const bool opened = partfp && fstat(fileno(partfp), &st) == 0;
   if (!opened || S_ISDIR(st.st_mode)) {
+    const int err = !opened ? errno : EISDIR;
     if (partfp && !from_stdin) std::fclose(partfp);
-    std::fputs("couldn't read partitions\n", stderr);
+    std::fputs(text::cannot_read("partitions", partfile, err).c_str(), stderr);
     return 1;
   }
   const bool to_stdout = std::strcmp(outfile, "-") == 0;
   std::fflush(stdout);
   const int outfd = to_stdout ? 1 : open(outfile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (outfd < 0) {
-    std::fputs("couldn't read output file\n", stderr);
+    std::fputs(text::cannot_read("output file", outfile, errno).c_str(), stderr);
     return 1;
   }
   Ending ending;
+  std::string read_error;
   {
     ResultFile out(outfd);
     Progress progress(program, S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0);
-    ending =
-        score_lines(partfp, std::string("partfile ") + partfile, out, progress, nthreads, make);
+    ending = score_lines(partfp, std::string("partfile ") + partfile, out, progress, nthreads, make,
+                         &read_error);
     progress.finish(ending == Ending::kComplete);
   }
   if (!to_stdout && close(outfd) != 0 && ending == Ending::kComplete) {
@@ -479,7 +537,7 @@ int run(const char *program, const char *partfile, const char *outfile, const Sc
   if (!from_stdin) std::fclose(partfp);
   if (ending == Ending::kWriteFailed) return 1;
   if (ending == Ending::kReadFailed) {
-    std::fputs("couldn't read partitions\n", stderr);
+    std::fputs(text::cannot_read("partitions", partfile, read_error).c_str(), stderr);
     return 1;
   }
   return 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "output.h"
+#include "partitions.h"
 #include "progress.h"
 
 namespace pipeline {
@@ -20,25 +21,27 @@ namespace pipeline {
 class LineScorer {
  public:
   virtual ~LineScorer() = default;
-  // Appends the result line of the partition (the values of its nonzero tokens) to out and any
-  // message about the line to err.
-  virtual void scoreline(const std::vector<int64_t> &values, long line, std::string &out,
-                         std::string &err) = 0;
+  // Appends the result line of the partition to out and any message about the line to err.
+  // Returns true when the line is refused: scored as the program scores a line it cannot take
+  // (refused_result()), with a message.
+  virtual bool scoreline(const PartitionLine &p, std::string &out, std::string &err) = 0;
+  // The result of a refused line as the summary of refused lines shows it ("999999", "nan").
+  virtual std::string_view refused_result() const = 0;
 };
 
 // Makes the worker object of one scoring thread; label names the partition file in messages.
 using ScorerFactory = std::function<std::unique_ptr<LineScorer>(const std::string &label)>;
 
 // The factory of Worker(tables, label) objects, Worker having a scoreline member of the shape
-// above. The tables must outlive the run.
+// above and a constant kRefused for refused_result. The tables must outlive the run.
 template <class Worker, class Tables>
 ScorerFactory workers(const Tables &tables) {
   struct Adapter final : LineScorer {
     Adapter(const Tables &t, const std::string &label) : worker(t, label) {}
-    void scoreline(const std::vector<int64_t> &values, long line, std::string &out,
-                   std::string &err) override {
-      worker.scoreline(values, line, out, err);
+    bool scoreline(const PartitionLine &p, std::string &out, std::string &err) override {
+      return worker.scoreline(p, out, err);
     }
+    std::string_view refused_result() const override { return Worker::kRefused; }
     Worker worker;
   };
   return [&tables](const std::string &label) -> std::unique_ptr<LineScorer> {
@@ -46,10 +49,11 @@ ScorerFactory workers(const Tables &tables) {
   };
 }
 
-// First thing in a program's main: installs the malloc handler, turns a file size limit into a
-// write error (instead of a signal that leaves a cut line), and checks PARTSCORE_THREADS, which
-// ends the process with a message and status 1 when it is not valid.
-void start(const char *program);
+// First thing in a program's main: installs the malloc handler, keeps the threads' memory small
+// (limit_thread_memory), turns a file size limit into a write error (instead of a signal that
+// leaves a cut line), and checks PARTSCORE_THREADS. False, after its message, when that is not
+// valid: the program then ends with status 1.
+[[nodiscard]] bool start(const char *program);
 
 // A table file of a program, by its option name.
 struct InputFile {
@@ -57,29 +61,33 @@ struct InputFile {
   const char *name;
 };
 
-// Ends the process with "<program>: --outfile names the same file as --<option> (<name>)" and
-// status 1 when the result file exists and is the same file (device and inode, so also through a
-// link or another path) as the partition file or a table file; "-" stands for standard output
-// and, as partition file, for standard input. Nothing is opened for writing.
-void refuse_same_file(const char *program, const char *partfile, const char *outfile,
-                      std::initializer_list<InputFile> tables);
+// Writes "<program>: --outfile names the same file as --<option> (<name>)" and returns true when
+// the result file exists and is the same file (device and inode, so also through a link or
+// another path) as the partition file or a table file: the program then ends with status 1. "-"
+// stands for standard output and, as partition file, for standard input. Nothing is opened for
+// writing.
+[[nodiscard]] bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
+                                    std::initializer_list<InputFile> tables);
 
 // How the scoring of a partition file ended.
 enum class Ending { kComplete, kWriteFailed, kReadFailed };
 
 // Scores every partition line of partfp up to its end or a line whose first token begins with
 // 'A', on threads worker threads (1: on the calling thread alone), and writes the results to out
-// in input order; messages go to standard error in input order, above the progress line. After
-// kWriteFailed with more than one thread, worker threads may still be inside a line: the caller
-// ends the process (std::_Exit) instead of returning.
+// in input order; messages go to standard error in input order, above the progress line, and
+// after them the summary of refused lines when there are any. partfp is read through its
+// descriptor, from where it stands (nothing may have been read through the stream). After
+// kReadFailed, *read_error (when given) says why. After kWriteFailed with more than one thread,
+// worker threads may still be inside a line: the caller ends the process (std::_Exit) instead of
+// returning.
 Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Progress &progress,
-                   int threads, const ScorerFactory &make);
+                   int threads, const ScorerFactory &make, std::string *read_error = nullptr);
 
 // The main loop of a program: opens partfile for reading ("-": standard input; a directory is
 // refused before the result file is created) and outfile for writing ("-": standard output),
-// each failure with its message and status 1, and scores the lines on pipeline::threads()
-// threads. A read or write error is reported; the results written so far stay in the file, whole
-// lines only. Returns the exit status.
+// each failure (an empty name included) with its message and status 1, and scores the lines on
+// pipeline::threads() threads. A read or write error is reported; the results written so far
+// stay in the file, whole lines only. Returns the exit status.
 int run(const char *program, const char *partfile, const char *outfile, const ScorerFactory &make);
 
 // The loop on the calling thread between open streams, for tests and benchmarks: returns false

@@ -1,6 +1,11 @@
 #include "threads.h"
 
+#include <pthread.h>
 #include <sched.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -71,12 +76,23 @@ int from_environment(const char *program) {
   if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || n < 1 || n > kMaxThreads) {
     std::fprintf(stderr, "%s: PARTSCORE_THREADS='%s' is not a whole number from 1 to %d\n", program,
                  text, kMaxThreads);
-    std::exit(1);
+    return -1;
   }
   return static_cast<int>(n);
 }
 
 }  // namespace
+
+void limit_thread_memory() {
+#ifdef __GLIBC__
+  mallopt(M_ARENA_MAX, kMallocArenas);
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) == 0) {
+    if (pthread_attr_setstacksize(&attr, kThreadStack) == 0) pthread_setattr_default_np(&attr);
+    pthread_attr_destroy(&attr);
+  }
+#endif
+}
 
 int available_cpus() {
   long n = 0;
@@ -92,6 +108,7 @@ int available_cpus() {
 int threads(const char *program) {
   static const int n = [program] {
     const int env = from_environment(program);
+    if (env < 0) return 0;
     return env > 0 ? env : available_cpus();
   }();
   return n;

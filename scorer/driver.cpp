@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "messages.h"
 #include "partline.h"
 #include "run.h"
 
@@ -16,27 +17,23 @@ ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
 // Maps the values of a line to concept indices and puts them into the search state. On an
 // enumeration number out of range or a concept named twice it reports the line, takes back what
 // it put in and returns false.
-bool ComplexityWorker::take_line(const std::vector<int64_t> &values, long line, std::string &err) {
+bool ComplexityWorker::take_line(const pipeline::PartitionLine &p, std::string &err) {
   concepts_.clear();
   const int last = std::min(cd_.nenumind, NCONCEPTS - 1);
-  for (int64_t v : values) {
+  for (size_t i = 0; i < p.values.size(); ++i) {
+    const int64_t v = p.values[i];
     if (v < 1 || v > last) {
-      partline::appendf(err, "%s line %ld: enumeration number %lld outside 1..%d; scored %d\n",
-                        file_.c_str(), line, static_cast<long long>(v), last, BIGCOST);
+      err += text::enumeration_outside(file_, p.line, p.number(i), last, kRefused);
       return false;
     }
     concepts_.push_back(cd_.enumind[v]);
   }
   for (size_t j = 0; j < concepts_.size(); ++j) {
-    const int p = concepts_[j];
-    if (!st_.add(p)) {
+    const int c = concepts_[j];
+    if (!st_.add(c)) {
       size_t first = 0;
-      while (concepts_[first] != p) ++first;
-      partline::appendf(err,
-                        "%s line %ld: concept %d named twice (enumeration numbers %lld and %lld); "
-                        "scored %d\n",
-                        file_.c_str(), line, p, static_cast<long long>(values[first]),
-                        static_cast<long long>(values[j]), BIGCOST);
+      while (concepts_[first] != c) ++first;
+      err += text::named_twice(file_, p.line, c, p.number(first), p.number(j), kRefused);
       concepts_.resize(j);
       st_.clear(concepts_);
       concepts_.clear();
@@ -46,14 +43,18 @@ bool ComplexityWorker::take_line(const std::vector<int64_t> &values, long line, 
   return true;
 }
 
-void ComplexityWorker::scoreline(const std::vector<int64_t> &values, long line, std::string &out,
+bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
                                  std::string &err) {
-  const int count = static_cast<int>(values.size());
+  const int count = static_cast<int>(p.size);
   int best = BIGCOST;
-  if (take_line(values, line, err)) {
+  bool refused = true;
+  if (!p.bad.empty()) {
+    err += text::not_whole(file_, p.line, p.bad, kRefused);
+  } else if (take_line(p, err)) {
+    refused = false;
     const std::vector<uint8_t> &hopeless = tables_->hopeless;
     const bool searched = std::none_of(concepts_.begin(), concepts_.end(),
-                                       [&](int p) { return hopeless[static_cast<size_t>(p)]; });
+                                       [&](int c) { return hopeless[static_cast<size_t>(c)]; });
     if (searched) {
       int total = 0;
       st_.nsofar = 0;
@@ -67,6 +68,7 @@ void ComplexityWorker::scoreline(const std::vector<int64_t> &values, long line, 
     concepts_.clear();
   }
   partline::appendf(out, "%d %d\n", best, count);
+  return refused;
 }
 
 bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "partitions.h"
 #include "search.h"
 #include "tables.h"
 
@@ -17,16 +18,20 @@ class ComplexityWorker {
   // file names the partition file in messages ("partfile <name>").
   ComplexityWorker(const ComponentData &cd, std::string file);
 
-  // Scores one partition line, given the values of its nonzero tokens, and appends its result
-  // line "best size\n" to out and any message about the line to err. The line is searched once,
-  // and a second time without derivations from the reciprocal when the first pass exceeds
-  // ps.nsearch. A line with an enumeration number outside the enumeration table, or naming one
-  // concept twice, is reported and scored BIGCOST. A line naming a concept that no complete
-  // derivation can contain is scored BIGCOST without a search.
-  void scoreline(const std::vector<int64_t> &values, long line, std::string &out, std::string &err);
+  // What a refused line is scored, in the summary of refused lines.
+  static constexpr std::string_view kRefused = "999999";
+
+  // Scores one partition line and appends its result line "best size\n" to out and any message
+  // about the line to err. The line is searched once, and a second time without derivations
+  // from the reciprocal when the first pass exceeds ps.nsearch. A line with a token that is not
+  // a whole number, an enumeration number outside the enumeration table or one concept named
+  // twice is refused: reported, and scored BIGCOST with its number of tokens other than 0;
+  // returns true then. A line naming a concept that no complete derivation can contain is
+  // scored BIGCOST without a search.
+  bool scoreline(const pipeline::PartitionLine &p, std::string &out, std::string &err);
 
  private:
-  bool take_line(const std::vector<int64_t> &values, long line, std::string &err);
+  bool take_line(const pipeline::PartitionLine &p, std::string &err);
 
   const ComponentData &cd_;
   std::string file_;

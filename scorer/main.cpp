@@ -6,16 +6,18 @@
 #include "tables.h"
 
 int main(int argc, char **argv) {
-  pipeline::start("scorecomplexity");
+  if (!pipeline::start("scorecomplexity")) return 1;
   parameters_getps(&argc, &argv);
-  pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile,
-                             {{"enumindfile", ps.enumindfile},
-                              {"cxcfile", ps.cxcfile},
-                              {"depfile", ps.depfile},
-                              {"cxfile", ps.cxfile},
-                              {"rmatfile", ps.rmatfile}});
-  readcomponentdata(&cd);
-  preparesearch(&cd);
+  if (pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile,
+                                 {{"enumindfile", ps.enumindfile},
+                                  {"cxcfile", ps.cxcfile},
+                                  {"depfile", ps.depfile},
+                                  {"cxfile", ps.cxfile},
+                                  {"rmatfile", ps.rmatfile}})) {
+    return 1;
+  }
+  if (const int status = readcomponentdata(&cd)) return status;
+  if (const int status = preparesearch(&cd)) return status;
   const int status = pipeline::run("scorecomplexity", ps.partfile, ps.outfile,
                                    pipeline::workers<ComplexityWorker>(cd));
   my_free(&cd);

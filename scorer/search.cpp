@@ -238,95 +238,163 @@ class ArenaSearch {
 
 }  // namespace
 
-// The packed tables and a worker's own records and heap. A concept is pending while it has a
-// heap slot; m1 and m2 of every derivation are added and removed, see SearchTables.
-class FastSearch {
- public:
+// The worker's search over the packed tables and its own records and heap: the rules of
+// Engine, with every pointer, counter and the heap's size in locals, which the stores of the
+// search cannot alias. A concept is pending while its record's `where` is above 0; m1 and m2
+// of every derivation are added and removed, see SearchTables.
+//
+// A level that takes the ready shortcut keeps only its concept and key, on a stack of its own:
+// what it adds to the total is taken back by restoring the total of the level it sits on, and
+// putting its concept back into the heap clears its mark. A level that tries every derivation
+// remembers how many shortcut levels lie below it.
+void scorepartition(int npending, SearchState &st, int *total_out, int *best_out,
+                    int allowrecip_in) {
   using D = SearchTables::Derivation;
+  const D *__restrict const ders = st.t_.derivations.get();
+  const SearchTables::Concept *__restrict const info = st.t_.concepts.get();
+  SearchState::Concept *const s = st.concepts_.get();
+  SearchHeap<SearchState::Where>::Local heap(st.heap_);
+  // The stacks live in vectors used as storage (their sizes are the capacities), grown when
+  // full; a level of the level stack is not used across a descend that may grow it.
+  ShortcutLevel *shortcuts = st.shortcuts_.data(), *send = shortcuts + st.shortcuts_.size();
+  SearchLevel *levels = st.levels_.data(), *lend = levels + st.levels_.size();
+  ShortcutLevel *sp = shortcuts;
+  SearchLevel *lp = levels;
+  auto grow = [](auto &v, auto *&base, auto *&top, auto *&end) {
+    const size_t at = static_cast<size_t>(top - base);
+    v.resize(2 * v.size());
+    base = v.data();
+    top = base + at;
+    end = base + v.size();
+  };
+  const bool allowrecip = allowrecip_in != 0, rheuristic = ps.rheuristic != 0;
+  const int nsearch = ps.nsearch;
+  int nsofar = st.nsofar;
+  const int total0 = *total_out;
+  int total = total0, best = *best_out;
 
-  explicit FastSearch(SearchState &st)
-      : ders_(st.t_.derivations.get()),
-        info_(st.t_.concepts.get()),
-        s_(st.concepts_.get()),
-        heap_(st.heap_),
-        rheuristic_(ps.rheuristic != 0) {}
-
-  int take(int &key) {
-    const int c = heap_.min_item();
-    key = heap_.min_key();
-    heap_.pop();
-    return c;
-  }
-  void put_back(int c, int key) { heap_.insert(c, key); }
-  uint32_t first(int c) const { return info_[c].first; }
-  int cx(int, uint32_t j) const { return ders_[j].cx; }
-
-  uint32_t at(uint32_t slot) const { return ders_[slot].at; }
-
-  // The derivations are stored cheapest first: the first ready one below BIGCOST is the pick.
-  uint32_t pick(int, uint32_t b, uint32_t e, bool allowrecip) const {
-    for (uint32_t j = b; j < e; ++j) {
-      const D &d = ders_[j];
-      if (d.cx >= BIGCOST) break;
-      if (d.m2 >= 0) {
-        if (s_[d.m1].present > 0 && s_[d.m2].present > 0) return j;
-      } else {
-        // From the reciprocal r = m1: r present, not marked, and not pending unless the
-        // heuristic allows it.
-        const SearchState::Concept r = s_[d.m1];
-        if (allowrecip && r.present > 0 && (rheuristic_ ? r.where >= 0 : r.where == 0)) return j;
-      }
-    }
-    return e;
-  }
-
-  int recip_of(int, uint32_t j) const { return ders_[j].m2 < 0 ? ders_[j].m1 : -1; }
-  bool marked(int r) const { return s_[r].where < 0; }
-  // c is off the heap while it is derived, so its slot entry is free for the mark.
-  void mark(int c, bool on) { s_[c].where = on ? -1 : 0; }
-
-  void add(int, uint32_t j, int32_t &remaining) {
-    const D &d = ders_[j];
-    add_one(d.m1, remaining);
-    add_one(d.m2 & SearchTables::kIndexMask, remaining);
-  }
-  void remove(int, uint32_t j, int32_t &remaining) {
-    const D &d = ders_[j];
-    remove_one(d.m1, remaining);
-    remove_one(d.m2 & SearchTables::kIndexMask, remaining);
-  }
-
- private:
-  void add_one(int m, int32_t &remaining) {
-    if (s_[m].present++ == 0) {
+  auto add = [&](int m, int32_t &remaining) {
+    if (s[m].present++ == 0) {
       // A pending concept is taken from the heap later and its derivations read then: their
       // first line is fetched now, while the search goes on.
-      __builtin_prefetch(&ders_[info_[m].first]);
-      heap_.insert(m, info_[m].nder);
+      __builtin_prefetch(&ders[info[m].first]);
+      heap.insert(m, info[m].nder);
       ++remaining;
     }
-  }
-  void remove_one(int m, int32_t &remaining) {
-    if (--s_[m].present == 0) {
-      heap_.erase(m);
+  };
+  auto remove = [&](int m, int32_t &remaining) {
+    if (--s[m].present == 0) {
+      heap.erase(m);
       --remaining;
     }
-  }
+  };
+  auto unwind = [&](ShortcutLevel *to) {
+    while (sp != to) {
+      --sp;
+      heap.insert(sp->c, sp->key);
+    }
+  };
+  // Goes down from a state of `pending` pending concepts, level after level while a level has
+  // a ready derivation, which it applies at once: until a complete derivation (counted), the
+  // spent budget, or a level without a ready derivation, left on the level stack with all its
+  // derivations still to try (then true). The derivations are stored cheapest first, so the
+  // first ready one below BIGCOST is the shortcut. A ready derivation brings nothing new into
+  // the set: its components are present already and what the levels below add they take back,
+  // so their counts are left alone (none of them could reach 0 either way).
+  auto descend = [&](int pending) -> bool {
+    for (;;) {
+      if (nsofar > nsearch) return false;
+      if (pending <= 0) {
+        ++nsofar;
+        if (total < best) best = total;
+        return false;
+      }
+      const int c = heap.min_item(), key = heap.min_key();
+      heap.pop();
+      --pending;
+      const uint32_t b = info[c].first, e = key > 0 ? b + static_cast<uint32_t>(key) : b;
+      uint32_t j = b;
+      for (; j < e; ++j) {
+        const D &d = ders[j];
+        if (d.cx >= BIGCOST) {
+          j = e;
+          break;
+        }
+        if (d.m2 >= 0) {
+          if (s[d.m1].present > 0 && s[d.m2].present > 0) break;
+        } else {
+          // From the reciprocal r = m1: r present, not marked, and not pending unless the
+          // heuristic allows it.
+          const SearchState::Concept r = s[d.m1];
+          if (allowrecip && r.present > 0 && (rheuristic ? r.where >= 0 : r.where == 0)) break;
+        }
+      }
+      if (j == e) {
+        if (lp == lend) grow(st.levels_, levels, lp, lend);
+        *lp++ =
+            SearchLevel{c, key, pending, b, e, total, static_cast<uint32_t>(sp - shortcuts), 0, 0};
+        return true;
+      }
+      const D &d = ders[j];
+      // c is off the heap while it is derived, so its `where` is free for the mark.
+      if (d.m2 < 0) s[c].where = -1;
+      total = wrap_add(total, d.cx);
+      if (sp == send) grow(st.shortcuts_, shortcuts, sp, send);
+      *sp++ = ShortcutLevel{c, key};
+    }
+  };
+  auto undo = [&](SearchLevel &f) {
+    const D &d = ders[ders[f.next - 1].at];
+    remove(d.m1, f.remaining);
+    remove(d.m2 & SearchTables::kIndexMask, f.remaining);
+    total = f.total;
+    if (f.marked) s[f.c].where = 0;
+    f.applied = f.marked = 0;
+  };
 
-  const D *ders_;
-  const SearchTables::Concept *info_;
-  SearchState::Concept *s_;
-  SearchHeap<SearchState::Where> &heap_;
-  bool rheuristic_;
-};
+  if (descend(npending)) {
+    while (lp != levels) {
+      SearchLevel &f = lp[-1];
+      unwind(shortcuts + f.shortcuts);
+      if (f.applied) undo(f);
+      bool down = false;
+      while (f.next < f.end) {
+        const D &d = ders[ders[f.next++].at];
+        if (d.m2 < 0) {
+          if (!allowrecip || s[d.m1].where < 0) continue;
+          s[f.c].where = -1;
+          f.marked = 1;
+        }
+        total = wrap_add(total, d.cx);
+        add(d.m1, f.remaining);
+        add(d.m2 & SearchTables::kIndexMask, f.remaining);
+        f.applied = 1;
+        if (descend(f.remaining)) {
+          down = true;  // the stack may have moved: f is taken again
+          break;
+        }
+        unwind(shortcuts + f.shortcuts);
+        undo(f);
+      }
+      if (down) continue;
+      heap.insert(f.c, f.key);
+      --lp;
+    }
+  }
+  unwind(shortcuts);
+  st.nsofar = nsofar;
+  *total_out = total0;
+  *best_out = best;
+}
 
 SearchState::SearchState(const SearchTables &t)
     : t_(t),
       concepts_(static_cast<Concept *>(std::calloc(NCONCEPTS + 1, sizeof(Concept)))),
-      heap_(NCONCEPTS, Where{concepts_.get()}) {
+      heap_(NCONCEPTS, Where{concepts_.get()}),
+      shortcuts_(64),
+      levels_(16) {
   if (!concepts_) throw std::bad_alloc();
   concepts_[SearchTables::kAlways].present = 1;
-  stack_.resize(256);
 }
 
 bool SearchState::add(int c) {
@@ -344,11 +412,6 @@ void SearchState::clear(const std::vector<int> &partition) {
       --s.present;
     }
   }
-}
-
-void scorepartition(int npending, SearchState &st, int *total, int *best, int allowrecip) {
-  FastSearch tables(st);
-  Engine<FastSearch>(tables, st.stack_, allowrecip).run(npending, &st.nsofar, total, best);
 }
 
 void scorepartition(int npending, BinHeap *heap, int *present, int *pending, ComponentData *cd,

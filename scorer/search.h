@@ -26,11 +26,31 @@ struct SearchFrame {
   uint8_t marked;   // c is marked as derived from its reciprocal
 };
 
+// The worker's levels (see scorepartition over a SearchState): one that takes the ready
+// shortcut, and one that tries every derivation, slots next .. end - 1 of c's, with the total
+// it started from and the number of shortcut levels below it.
+struct ShortcutLevel {
+  int32_t c;
+  int32_t key;
+};
+struct SearchLevel {
+  int32_t c;
+  int32_t key;
+  int32_t remaining;
+  uint32_t next;
+  uint32_t end;
+  int32_t total;
+  uint32_t shortcuts;
+  uint8_t applied;
+  uint8_t marked;
+};
+
 // The mutable state of the search, one per thread that scores partitions, over tables shared
 // read-only. Per concept one 8-byte record: how many times it is present in the derivation set,
-// and where it is: its heap slot while it is pending, -1 while the current path derives it
-// from its reciprocal, 0 otherwise. The records are allocated zero-filled by the system, so
-// only the pages of concepts a search touches take memory.
+// and where it is: above 0 while it is pending (its heap slot while the heap is large, see
+// SearchHeap), -1 while the current path derives it from its reciprocal, 0 otherwise. The
+// records are allocated zero-filled by the system, so only the pages of concepts a search
+// touches take memory.
 class SearchState {
  public:
   struct Concept {
@@ -59,7 +79,6 @@ class SearchState {
   int nsofar = 0;  // complete derivations of the current pass
 
  private:
-  friend class FastSearch;
   friend void scorepartition(int npending, SearchState &st, int *total, int *best, int allowrecip);
   struct Free {
     void operator()(Concept *p) const { std::free(p); }
@@ -68,7 +87,8 @@ class SearchState {
   const SearchTables &t_;
   std::unique_ptr<Concept[], Free> concepts_;  // NCONCEPTS + 1: kAlways is always present
   SearchHeap<Where> heap_;
-  std::vector<SearchFrame> stack_;
+  std::vector<ShortcutLevel> shortcuts_;
+  std::vector<SearchLevel> levels_;
 };
 
 // Derives every pending concept of the heap, most constrained (fewest derivations) first,
@@ -78,7 +98,7 @@ class SearchState {
 // the marks and *total are as they were on return; the heap's slots are those the operations
 // of the search leave, which decide the order of a later pass.
 //
-// The search keeps its path on an explicit stack, so its depth is limited only by memory.
+// The search keeps its path on explicit stacks, so its depth is limited only by memory.
 void scorepartition(int npending, SearchState &st, int *total, int *best, int allowrecip);
 
 // The same search on caller-given state and the tables of cd, counting in ps.nsofar and

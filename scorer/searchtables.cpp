@@ -6,17 +6,14 @@
 #include <limits>
 #include <new>
 
+#include "tableload.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
 namespace {
-
-[[noreturn]] void out_of_memory() {
-  std::fputs("ERROR: malloc failed", stderr);
-  std::exit(1);
-}
 
 // Gives back the whole pages of bytes from .. to - 1 of a live array whose contents are no
 // longer read. The array stays allocated (its owner frees it later); only its memory goes.
@@ -46,10 +43,12 @@ std::shared_ptr<SearchTables> pack(const ComponentData &cd, bool release) {
     if (release && cd.off[c] != cd.off[0] + total) release = false;
     total += static_cast<size_t>(std::max(cd.nder[c], 0));
   }
-  if (total > std::numeric_limits<uint32_t>::max()) out_of_memory();
+  if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   t->concepts.reset(new SearchTables::Concept[NCONCEPTS]);
   // Written once each below; untouched pages are not taken from the system before that.
-  t->derivations.reset(new SearchTables::Derivation[std::max<size_t>(total, 1)]);
+  t->derivations.reset(static_cast<SearchTables::Derivation *>(
+      std::malloc(std::max<size_t>(total, 1) * sizeof(SearchTables::Derivation))));
+  if (!t->derivations) throw std::bad_alloc();
   t->nderivations = total;
   if (release && cd.cxc_arena) discard(cd.cxc_arena, 0, cd.nderivations * sizeof(int));
 
@@ -216,19 +215,112 @@ std::vector<uint8_t> hopelessconcepts(const SearchTables &t, int max_sweeps) {
   return hopeless;
 }
 
-std::shared_ptr<const SearchTables> buildsearchtables(const ComponentData &cd) {
+std::shared_ptr<SearchTables> allocatesearchtables(const int *nder) {
+  auto t = std::make_shared<SearchTables>();
+  t->concepts.reset(new SearchTables::Concept[NCONCEPTS]);
+  size_t total = 0;
+  for (int c = 0; c < NCONCEPTS; ++c) {
+    const int nd = std::max(nder[c], 0);
+    t->concepts[c] = {static_cast<uint32_t>(total), nd};
+    total += static_cast<size_t>(nd);
+    if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  }
+  t->derivations.reset(static_cast<SearchTables::Derivation *>(
+      std::calloc(std::max<size_t>(total, 1), sizeof(SearchTables::Derivation))));
+  if (!t->derivations) throw std::bad_alloc();
+  t->nderivations = total;
+  return t;
+}
+
+void finishsearchtables(SearchTables &t, const int *recip) {
+  std::vector<uint32_t> place;
+  for (int c = 0; c < NCONCEPTS; ++c) {
+    const auto nd = static_cast<uint32_t>(t.concepts[c].nder);
+    if (nd == 0) continue;
+    const uint32_t first = t.concepts[c].first;
+    D *ders = &t.derivations[first];
+    for (uint32_t i = 0; i < nd; ++i) {
+      D &d = ders[i];
+      if (d.m1 == 0) {
+        d.m1 = d.m2 = SearchTables::kAlways;
+      } else if (d.m2 == 0) {
+        d.m1 -= 1;
+        d.m2 = d.m1 == recip[c] ? d.m1 | SearchTables::kFromRecip : d.m1;
+      } else {
+        d.m1 -= 1;
+        d.m2 -= 1;
+      }
+      d.at = i;  // the derivation index, while they are sorted
+    }
+    // Cheapest first, equals in the order of their indices; concepts have few derivations.
+    auto before = [](const D &a, const D &b) {
+      return a.cx < b.cx || (a.cx == b.cx && a.at < b.at);
+    };
+    if (nd <= 32) {
+      for (uint32_t k = 1; k < nd; ++k) {
+        const D v = ders[k];
+        uint32_t h = k;
+        for (; h > 0 && before(v, ders[h - 1]); --h) ders[h] = ders[h - 1];
+        ders[h] = v;
+      }
+    } else {
+      std::sort(ders, ders + nd, before);
+    }
+    place.resize(nd);
+    for (uint32_t k = 0; k < nd; ++k) place[ders[k].at] = first + k;
+    for (uint32_t k = 0; k < nd; ++k) ders[k].at = place[k];
+  }
+}
+
+void unpacksearchtables(ComponentData *cd) {
+  my_free(cd);
+  const SearchTables &t = *cd->search;
+  cd->off = static_cast<size_t *>(std::calloc(NCONCEPTS + 1, sizeof(size_t)));
+  if (!cd->off) throw std::bad_alloc();
+  for (int c = 0; c <= NCONCEPTS; ++c) {
+    cd->off[c] = c < NCONCEPTS ? t.concepts[c].first : t.nderivations;
+  }
+  cd->nderivations = t.nderivations;
+  for (int **a :
+       {&cd->ncomp_arena, &cd->comp1_arena, &cd->comp2_arena, &cd->cx_arena, &cd->cxc_arena}) {
+    *a = static_cast<int *>(std::calloc(std::max<size_t>(t.nderivations, 1), sizeof(int)));
+    if (!*a) throw std::bad_alloc();
+  }
+  for (int c = 0; c < NCONCEPTS; ++c) {
+    const uint32_t first = t.concepts[c].first;
+    for (int i = 0; i < t.concepts[c].nder; ++i) {
+      const size_t k = first + static_cast<size_t>(i);
+      const D &d = t.derivations[t.derivations[k].at];
+      const int m2 = d.m2 & SearchTables::kIndexMask;
+      cd->cx_arena[k] = d.cx;
+      if (d.m1 == SearchTables::kAlways) continue;
+      const bool one = d.m2 < 0 || (d.m1 == m2 && d.m1 != cd->recip[c]);
+      cd->ncomp_arena[k] = one ? 1 : 2;
+      cd->comp1_arena[k] = d.m1;
+      if (!one) cd->comp2_arena[k] = m2;
+    }
+  }
+}
+
+std::shared_ptr<SearchTables> buildsearchtables(const ComponentData &cd) {
   std::shared_ptr<SearchTables> t = pack(cd, false);
   t->hopeless = hopelessconcepts(*t);
   return t;
 }
 
-void preparesearch(ComponentData *cd) {
+int preparesearch(ComponentData *cd) {
   try {
+    if (cd->search) {
+      cd->search->hopeless = hopelessconcepts(*cd->search);
+      return 0;
+    }
     std::shared_ptr<SearchTables> t = pack(*cd, true);
     my_free(cd);
     t->hopeless = hopelessconcepts(*t);
     cd->search = std::move(t);
   } catch (const std::bad_alloc &) {
-    out_of_memory();
+    std::fputs(tableload::kOutOfMemory, stderr);
+    return 1;
   }
+  return 0;
 }

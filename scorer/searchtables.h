@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -35,22 +36,43 @@ struct SearchTables {
   static constexpr int32_t kFromRecip = INT32_MIN;
   static constexpr int32_t kIndexMask = INT32_MAX;
 
+  struct Free {
+    void operator()(void *p) const { std::free(p); }
+  };
+
   std::unique_ptr<Concept[]> concepts;  // NCONCEPTS entries
-  std::unique_ptr<Derivation[]> derivations;
+  // Allocated zero-filled by the system (std::calloc): pages no derivation is written to cost
+  // no memory.
+  std::unique_ptr<Derivation[], Free> derivations;
   size_t nderivations = 0;
   // 1 for a concept that no complete derivation can contain (see hopelessconcepts); NCONCEPTS
   // + 1 entries, kAlways's 0.
   std::vector<uint8_t> hopeless;
 };
 
-// Builds the search tables of cd, which stays as it is.
-std::shared_ptr<const SearchTables> buildsearchtables(const ComponentData &cd);
+// Builds the search tables of cd's per-derivation arrays, which stay as they are.
+std::shared_ptr<SearchTables> buildsearchtables(const ComponentData &cd);
 
-// Builds cd->search and releases the per-derivation arrays of cd (my_free), which the search
-// no longer reads; the pages of the arrays are given back while they are packed, so the peak
-// stays near that of the loaded tables. A table too large for the layout, or a failed
-// allocation, writes "ERROR: malloc failed" and ends the process with status 1, as loading does.
-void preparesearch(ComponentData *cd);
+// Zero-filled tables for the derivations that nder gives each concept, in the order of the
+// concepts; throws std::bad_alloc when they do not fit into memory or the layout.
+std::shared_ptr<SearchTables> allocatesearchtables(const int *nder);
+
+// The loader writes every derivation of concept c as it reads it, into derivations[first + i]
+// for derivation i: cx its complexity, m1 and m2 its first and second component plus 1, or 0
+// where the depfile gives none. Turns these into the layout above: components, reciprocal
+// marks (recip gives each concept's reciprocal), each concept's derivations sorted, and `at`.
+void finishsearchtables(SearchTables &t, const int *recip);
+
+// Gives cd the per-derivation arrays that derive what cd->search derives, for the reference
+// search and the table dumps: a derivation with two equal components that is not from the
+// reciprocal reads as having one; cxc is 0.
+void unpacksearchtables(ComponentData *cd);
+
+// Gives cd->search, loaded by readcomponentdata, its hopeless concepts; without it (tables set
+// by hand), builds it from cd's per-derivation arrays and releases them (my_free), which the
+// search no longer reads. Returns the exit status: 0, or 1 after a table too large for the
+// layout or a failed allocation, reported as loading reports it.
+[[nodiscard]] int preparesearch(ComponentData *cd);
 
 // The concepts that no complete derivation of any partition can contain. At a complete
 // derivation every concept of the derivation set has a chosen derivation whose components are

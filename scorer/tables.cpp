@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "messages.h"
 #include "numscan.h"
 #include "partline.h"
 #include "pieces.h"
+#include "searchtables.h"
 #include "tableload.h"
 #include "threads.h"
 
@@ -58,6 +61,16 @@ Input input(Step step) {
     default:
       return {"rmatfile", ps.rmatfile, "couldn't read rmatfile\n"};
   }
+}
+
+// The message of a table file that cannot be opened, err being the errno of the failed open:
+// the old text, then the name and the reason, or that the option was left empty.
+std::string open_message(const Input &in, int err) {
+  std::string_view what(in.message);
+  what.remove_prefix(std::string_view("couldn't read ").size());
+  what.remove_suffix(1);
+  return *in.name ? text::cannot_read(what, in.name, err)
+                  : text::not_given(what, in.param, "scorecomplexity");
 }
 
 std::string concept_range(int64_t v, const char *what) {
@@ -105,9 +118,22 @@ struct EnumSink {
   }
 };
 
+// The derivations claimed in all (the sum of nder) may exceed the triples of cxcfile by this
+// many at any point of its reading: the tables take memory in proportion to the file, not to
+// the indices it names. A file that lists every derivation claims no more than its triples; the
+// margin admits concepts whose derivations are listed from the last down.
+constexpr int64_t kClaimMargin = int64_t{1} << 16;
+
 struct NderSink {
   static constexpr size_t N = 3;
   ComponentData *cd;
+  // Set once a triple lowers the count of its concept: only then can the second reading of
+  // cxcfile find a derivation index beyond a count, and only then is it read.
+  std::atomic<bool> *lowered;
+  int64_t triples = 0;  // taken so far
+  int64_t claimed = 0;  // the sum of nder so far
+  // How far the claims after a run of triples may go beyond its triples: see Claims.
+  int64_t headroom(int c) const { return triples + kClaimMargin - claimed + cd->nder[c]; }
   static bool check(const int *t, Bad &bad) {
     if (!valid_concept(t[0])) {
       bad = {0, concept_range(t[0], "concept index")};
@@ -122,16 +148,34 @@ struct NderSink {
   }
   bool take(const int *t, Bad &bad) {
     if (!check(t, bad)) return false;
+    const int64_t claimed_after = claimed - cd->nder[t[0]] + t[1] + 1;
+    ++triples;
+    if (claimed_after > triples + kClaimMargin) {
+      bad = {1, "derivation index " + std::to_string(t[1]) + " claims " +
+                    std::to_string(claimed_after) +
+                    " derivations in all, more than the triples read so far (" +
+                    std::to_string(triples) + ") and " + std::to_string(kClaimMargin) + " more"};
+      return false;
+    }
+    claimed = claimed_after;
+    if (t[1] + 1 < cd->nder[t[0]]) lowered->store(true, std::memory_order_relaxed);
     cd->nder[t[0]] = t[1] + 1;
     return true;
   }
 };
 
-// cxfile and the second reading of cxcfile: triples (concept, derivation, value) into arena.
+// Where the loader writes derivation d of concept c (see finishsearchtables).
+inline SearchTables::Derivation &record(const ComponentData *cd, int c, int64_t d) {
+  SearchTables &t = *cd->search;
+  return t.derivations[t.concepts[c].first + static_cast<size_t>(d)];
+}
+
+// cxfile: triples (concept, derivation, complexity) into the records; the second reading of
+// cxcfile (store false): triples checked, their values not kept, as the search never reads them.
 struct ValueSink {
   static constexpr size_t N = 3;
   const ComponentData *cd;
-  int *const *arena;  // set once the tables are allocated
+  bool store;
   bool take(const int *t, Bad &bad) {
     if (!valid_concept(t[0])) {
       bad = {0, concept_range(t[0], "concept index")};
@@ -141,7 +185,7 @@ struct ValueSink {
       bad = {1, derivation_range(cd, t[0], t[1])};
       return false;
     }
-    (*arena)[cd->off[t[0]] + static_cast<size_t>(t[1])] = t[2];
+    if (store) record(cd, t[0], t[1]).cx = t[2];
     return true;
   }
 };
@@ -247,7 +291,7 @@ void read_groups(Step step, Sink sink, bool warn_stop) {
   const Input in = input(step);
   FILE *fp = std::fopen(in.name, "r");
   Report report(true);
-  if (!fp) report.fail(in.message);
+  if (!fp) report.fail(open_message(in, errno));
   NumberScanner numbers(fp);
   Grouper<Sink> groups(sink);
   constexpr size_t kBatch = 3 * 1024;
@@ -278,23 +322,21 @@ void prefer_huge_pages(void *p, size_t bytes) {
 #endif
 }
 
-// The arenas: one allocation per table, the derivations of concept c from off[c] on. A failed
-// allocation takes the path of operator new (tableload::zeroed).
+// The records of the search's layout, one per derivation that cxcfile gives, zero-filled: no
+// components, complexity 0.
 void allocate_tables(ComponentData *cd) {
-  cd->off = static_cast<size_t *>(tableload::zeroed(NCONCEPTS + 1, sizeof(size_t)));
-  size_t total = 0;
-  for (int c = 0; c < NCONCEPTS; ++c) {
-    cd->off[c] = total;
-    total += static_cast<size_t>(cd->nder[c]);
-  }
-  cd->off[NCONCEPTS] = total;
-  cd->nderivations = total;
-  int **arenas[] = {&cd->ncomp_arena, &cd->comp1_arena, &cd->comp2_arena, &cd->cx_arena,
-                    &cd->cxc_arena};
-  for (int **a : arenas) {
-    *a = static_cast<int *>(tableload::zeroed(total, sizeof(int)));
-    prefer_huge_pages(*a, total * sizeof(int));
-  }
+  cd->search = allocatesearchtables(cd->nder);
+  prefer_huge_pages(cd->search->derivations.get(),
+                    cd->search->nderivations * sizeof(SearchTables::Derivation));
+}
+
+// Writes what one depfile line gives derivation d of concept c: n components (none when n is 0
+// or less), a line given again replacing what the earlier one gave.
+inline void store_components(const ComponentData *cd, int c, int64_t d, int n, int64_t first,
+                             int64_t second) {
+  SearchTables::Derivation &r = record(cd, c, d);
+  r.m1 = n >= 1 ? static_cast<int32_t>(first) + 1 : 0;
+  r.m2 = n >= 2 ? static_cast<int32_t>(second) + 1 : 0;
 }
 
 bool blank(std::string_view piece) {
@@ -324,12 +366,9 @@ inline bool dep_piece(ComponentData *cd, int k, const int64_t *t, bool is_blank,
     if (!is_blank) report.warn(file, line, "fewer than two tokens; skipped");
     return true;
   }
-  // The common line takes no branch on its number of components: an absent component is
-  // checked as 0 and keeps what its entry holds. give1 and give2 are all ones where the line
-  // gives the component.
+  // An absent component is checked as 0.
   const int n = k - 3;
-  const int64_t give1 = -int64_t{n >= 1}, give2 = -int64_t{n >= 2};
-  const int64_t first = t[2] & give1, second = t[3] & give2;
+  const int64_t first = n >= 1 ? t[2] : 0, second = n >= 2 ? t[3] : 0;
   if (!valid_concept(t[0]) || !valid_derivation(cd, static_cast<int>(t[0]), t[1]) ||
       !valid_concept(first) || !valid_concept(second)) {
     if (!valid_concept(t[0])) {
@@ -341,11 +380,7 @@ inline bool dep_piece(ComponentData *cd, int k, const int64_t *t, bool is_blank,
     }
     return false;
   }
-  const size_t at = cd->off[t[0]] + static_cast<size_t>(t[1]);
-  cd->ncomp_arena[at] = n;
-  int &comp1 = cd->comp1_arena[at], &comp2 = cd->comp2_arena[at];
-  comp1 = static_cast<int>(first | (comp1 & ~give1));
-  comp2 = static_cast<int>(second | (comp2 & ~give2));
+  store_components(cd, static_cast<int>(t[0]), t[1], n, first, second);
   return true;
 }
 
@@ -353,7 +388,7 @@ void read_depfile(ComponentData *cd) {
   const Input in = input(kDep);
   Report report(true);
   FILE *fp = std::fopen(in.name, "r");
-  if (!fp) report.fail(in.message);
+  if (!fp) report.fail(open_message(in, errno));
   const std::string file = in.label();
   partline::LineReader lines(fp, file);
   const char *data;
@@ -374,12 +409,13 @@ void read_depfile(ComponentData *cd) {
 }
 
 void load_sequential(ComponentData *cd) {
+  std::atomic<bool> lowered{false};
   read_groups(kEnumind, EnumSink{cd}, true);
-  read_groups(kNder, NderSink{cd}, true);
+  read_groups(kNder, NderSink{cd, &lowered}, true);
   allocate_tables(cd);
   read_depfile(cd);
-  read_groups(kCx, ValueSink{cd, &cd->cx_arena}, true);
-  read_groups(kCxc, ValueSink{cd, &cd->cxc_arena}, false);
+  read_groups(kCx, ValueSink{cd, true}, true);
+  if (lowered.load()) read_groups(kCxc, ValueSink{cd, false}, false);
   read_groups(kRecip, RecipSink{cd}, true);
 }
 
@@ -388,7 +424,11 @@ void load_sequential(ComponentData *cd) {
 // A file of a step, open for the parallel reading.
 struct Opened : tableload::OpenedFile {
   Input in;
-  explicit Opened(Step step) : OpenedFile(input(step).name), in(input(step)) {}
+  std::string unopened;  // the message when it could not be opened
+  explicit Opened(Step step)
+      : OpenedFile(input(step).name),
+        in(input(step)),
+        unopened(fp ? std::string() : open_message(in, errno)) {}
 };
 
 using Buffers = tableload::Recycler<std::vector<char>>;
@@ -398,8 +438,11 @@ using Buffers = tableload::Recycler<std::vector<char>>;
 template <class Sink>
 class GroupJob {
  public:
-  GroupJob(Opened &f, Sink sink, bool warn_stop, Report &report, size_t chunk, Buffers &buffers)
-      : f_(f),
+  // needed, where given, says at the first commit whether the table is read at all.
+  GroupJob(Opened &f, Sink sink, bool warn_stop, Report &report, size_t chunk, Buffers &buffers,
+           const std::atomic<bool> *needed = nullptr)
+      : needed_(needed),
+        f_(f),
         buffers_(buffers),
         file_(fileno(f.fp), f.size, tableload::Cut::kLine, chunk),
         sink_(sink),
@@ -426,6 +469,17 @@ class GroupJob {
     std::unique_ptr<int[]> p;
     size_t size = 0;
   };
+  // Consecutive triples of one concept: its count after them, their number, and the most that
+  // the derivation index of one of them, less its place in the run, goes beyond the count the
+  // concept had (the claim check of every triple of the run at once, see NderSink::headroom).
+  struct Run {
+    int concept_index;
+    int first_count;  // after the first triple
+    int count;
+    int64_t peak;
+    uint32_t triples;
+    bool lowers;  // a triple after the first lowers the count
+  };
   struct Chunk {
     Room numbers;
     size_t n = 0;
@@ -435,7 +489,7 @@ class GroupJob {
     // group (so it does when every line holds whole triples): the last count of each run of
     // triples of one concept, up to the first bad triple.
     bool counted = false;
-    std::vector<std::pair<int, int>> counts;
+    std::vector<Run> counts;
     size_t counted_groups = 0;
     bool counted_bad = false;
     Bad bad;
@@ -455,11 +509,14 @@ class GroupJob {
         c.counted_groups = g;
         return;
       }
-      if (!c.counts.empty() && c.counts.back().first == t[0]) {
-        c.counts.back().second = t[1] + 1;
-      } else {
-        c.counts.emplace_back(t[0], t[1] + 1);
+      if (c.counts.empty() || c.counts.back().concept_index != t[0]) {
+        c.counts.push_back({t[0], t[1] + 1, t[1] + 1, INT64_MIN, 0, false});
       }
+      Run &r = c.counts.back();
+      r.lowers = r.lowers || t[1] + 1 < r.count;
+      r.count = t[1] + 1;
+      ++r.triples;
+      r.peak = std::max<int64_t>(r.peak, int64_t{t[1]} + 1 - r.triples);
     }
   }
 
@@ -482,6 +539,7 @@ class GroupJob {
   }
 
   Job::Outcome commit(size_t i) {
+    if (needed_ && !needed_->load(std::memory_order_relaxed)) return Job::kEnd;
     Chunk c = std::move(chunks_[i]);
     if (c.unreadable) {
       report_.fail(f_.in.message);
@@ -491,15 +549,30 @@ class GroupJob {
     bool good;
     if constexpr (std::is_same_v<Sink, NderSink>) {
       if (c.counted && groups_.aligned()) {
-        for (const auto &[c_index, count] : c.counts) sink_.cd->nder[c_index] = count;
-        if (c.counted_bad) {
+        // The runs at once while no triple of theirs claims too much; from a run where one
+        // does, triple by triple, which finds it.
+        size_t used = 0;
+        bool all_runs = true;
+        for (const Run &r : c.counts) {
+          if (r.peak > sink_.headroom(r.concept_index)) {
+            all_runs = false;
+            break;
+          }
+          sink_.claimed += r.count - sink_.cd->nder[r.concept_index];
+          sink_.triples += r.triples;
+          if (r.lowers || r.first_count < sink_.cd->nder[r.concept_index]) {
+            sink_.lowered->store(true, std::memory_order_relaxed);
+          }
+          sink_.cd->nder[r.concept_index] = r.count;
+          used += r.triples;
+        }
+        groups_.skip(used);
+        if (all_runs && c.counted_bad) {
           bad = c.bad;
-          bad.at += groups_.count();
+          bad.at += groups_.count() - 3 * used;
           good = false;
         } else {
-          groups_.skip(c.counted_groups);
-          const size_t used = 3 * c.counted_groups;
-          good = groups_.feed(c.numbers.p.get() + used, c.n - used, bad);
+          good = groups_.feed(c.numbers.p.get() + 3 * used, c.n - 3 * used, bad);
         }
       } else {
         good = groups_.feed(c.numbers.p.get(), c.n, bad);
@@ -519,6 +592,7 @@ class GroupJob {
     return Job::kMore;
   }
 
+  const std::atomic<bool> *needed_;
   Opened &f_;
   Buffers &buffers_;
   tableload::ChunkedFile file_;
@@ -592,7 +666,7 @@ class DepJob {
 
   // Once the tables are allocated: later chunks are stored as they are parsed.
   void allocated() {
-    claimed_.reset(new std::atomic<uint64_t>[cd_->nderivations / 64 + 1]());
+    claimed_.reset(new std::atomic<uint64_t>[cd_->search->nderivations / 64 + 1]());
     allocated_.store(true, std::memory_order_release);
   }
 
@@ -625,16 +699,13 @@ class DepJob {
 
   // Stores a checked piece unless its entries were claimed before (then the order matters).
   void store(int k, const int64_t *t) {
-    const size_t at = cd_->off[t[0]] + static_cast<size_t>(t[1]);
+    const size_t at = cd_->search->concepts[t[0]].first + static_cast<size_t>(t[1]);
     const uint64_t bit = uint64_t{1} << (at % 64);
     if (claimed_[at / 64].fetch_or(bit, std::memory_order_relaxed) & bit) {
       again_.store(true, std::memory_order_relaxed);
       return;
     }
-    const int n = k - 3;
-    cd_->ncomp_arena[at] = n;
-    cd_->comp1_arena[at] = n >= 1 ? static_cast<int>(t[2]) : 0;
-    cd_->comp2_arena[at] = n >= 2 ? static_cast<int>(t[3]) : 0;
+    store_components(cd_, static_cast<int>(t[0]), t[1], k - 3, t[2], t[3]);
   }
 
   void parse(size_t i) {
@@ -795,9 +866,9 @@ class DepJob {
   // A derivation given twice: the entries and messages again, in file order on this thread.
   bool finish() {
     if (!again_.load()) return true;
-    for (int *a : {cd_->ncomp_arena, cd_->comp1_arena, cd_->comp2_arena}) {
-      std::memset(a, 0, cd_->nderivations * sizeof(int));
-    }
+    // The components only: the complexities are cxfile's, which may be read meanwhile.
+    SearchTables &t = *cd_->search;
+    for (size_t j = 0; j < t.nderivations; ++j) t.derivations[j].m1 = t.derivations[j].m2 = 0;
     report_.clear();
     lines_ = 0;
     warned_ = false;
@@ -849,19 +920,20 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
 
   // The counts of derivations come first: every later table waits for them.
   int nder_id;
+  std::atomic<bool> lowered{false};
   if (nder.fp) {
-    nder_job =
-        std::make_unique<GroupJob<NderSink>>(nder, NderSink{cd}, true, rep(kNder), chunk, buffers);
+    nder_job = std::make_unique<GroupJob<NderSink>>(nder, NderSink{cd, &lowered}, true, rep(kNder),
+                                                    chunk, buffers);
     nder_id = engine.add(nder_job->job(kNder));
   } else {
-    nder_id = engine.add(unopened(kNder, rep(kNder), nder.in.message));
+    nder_id = engine.add(unopened(kNder, rep(kNder), nder.unopened.c_str()));
   }
   if (enumind.fp) {
     enum_job = std::make_unique<GroupJob<EnumSink>>(enumind, EnumSink{cd}, true, rep(kEnumind),
                                                     chunk, buffers);
     engine.add(enum_job->job(kEnumind));
   } else {
-    engine.add(unopened(kEnumind, rep(kEnumind), enumind.in.message));
+    engine.add(unopened(kEnumind, rep(kEnumind), enumind.unopened.c_str()));
   }
   Job alloc;
   alloc.step = kAllocate;
@@ -880,32 +952,32 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
     dep_job = std::make_unique<DepJob>(dep, cd, rep(kDep), chunk, buffers);
     add_after_alloc(dep_job->job());
   } else {
-    add_after_alloc(unopened(kDep, rep(kDep), dep.in.message));
+    add_after_alloc(unopened(kDep, rep(kDep), dep.unopened.c_str()));
   }
   if (cx.fp) {
-    cx_job = std::make_unique<GroupJob<ValueSink>>(cx, ValueSink{cd, &cd->cx_arena}, true, rep(kCx),
-                                                   chunk, buffers);
+    cx_job = std::make_unique<GroupJob<ValueSink>>(cx, ValueSink{cd, true}, true, rep(kCx), chunk,
+                                                   buffers);
     add_after_alloc(cx_job->job(kCx));
   } else {
-    add_after_alloc(unopened(kCx, rep(kCx), cx.in.message));
+    add_after_alloc(unopened(kCx, rep(kCx), cx.unopened.c_str()));
   }
   if (cxc.fp) {
-    cxc_job = std::make_unique<GroupJob<ValueSink>>(cxc, ValueSink{cd, &cd->cxc_arena}, false,
-                                                    rep(kCxc), chunk, buffers);
+    cxc_job = std::make_unique<GroupJob<ValueSink>>(cxc, ValueSink{cd, false}, false, rep(kCxc),
+                                                    chunk, buffers, &lowered);
     add_after_alloc(cxc_job->job(kCxc));
   } else {
-    add_after_alloc(unopened(kCxc, rep(kCxc), cxc.in.message));
+    add_after_alloc(unopened(kCxc, rep(kCxc), cxc.unopened.c_str()));
   }
   if (recip.fp) {
     recip_job = std::make_unique<GroupJob<RecipSink>>(recip, RecipSink{cd}, true, rep(kRecip),
                                                       chunk, buffers);
     engine.add(recip_job->job(kRecip));
   } else {
-    engine.add(unopened(kRecip, rep(kRecip), recip.in.message));
+    engine.add(unopened(kRecip, rep(kRecip), recip.unopened.c_str()));
   }
   engine.run(threads, window);
   if (tableload::out_of_memory_first(reports)) return false;
-  tableload::print_or_exit(reports);
+  if (!tableload::print_reports(reports)) throw tableload::Failure();
   return true;
 }
 
@@ -913,39 +985,54 @@ bool load_parallel(ComponentData *cd, int threads, size_t chunk) {
 
 int *my_malloc(int n) {
   auto *p = static_cast<int *>(std::calloc(n > 0 ? static_cast<size_t>(n) : 1, sizeof(int)));
-  if (!p) std::fputs("ERROR: malloc failed", stderr);
+  if (!p) std::fputs(tableload::kOutOfMemory, stderr);
   return p;
 }
 
 // The tables as before any reading.
 static void clear_tables(ComponentData *cd) {
-  std::memset(cd->enumind, 0, sizeof cd->enumind);
+  // Tables as the process starts them are zero already: clearing them would only take memory
+  // for pages the loading may never write.
+  if (cd->written) {
+    std::memset(cd->enumind, 0, sizeof cd->enumind);
+    std::memset(cd->nder, 0, sizeof cd->nder);
+    std::memset(cd->recipmark, 0, sizeof cd->recipmark);
+    std::memset(cd->recip, 0, sizeof cd->recip);
+  }
+  cd->written = true;
   cd->nenumind = 0;
-  std::memset(cd->nder, 0, sizeof cd->nder);
-  std::memset(cd->recipmark, 0, sizeof cd->recipmark);
-  std::memset(cd->recip, 0, sizeof cd->recip);
   my_free(cd);
+  cd->search.reset();
 }
 
-void loadtables(ComponentData *cd, int threads, size_t chunk) {
+int loadtables(ComponentData *cd, int threads, size_t chunk) {
   clear_tables(cd);
   try {
     // Side by side where the files allow it; when that runs out of memory, on one thread,
     // which needs less (its messages are the defined ones either way).
-    if (threads > 1 && load_parallel(cd, threads, chunk)) return;
+    if (threads > 1 && load_parallel(cd, threads, chunk)) {
+      finishsearchtables(*cd->search, cd->recip);
+      return 0;
+    }
   } catch (const std::bad_alloc &) {
+  } catch (const tableload::Failure &) {
+    return 1;
   }
   clear_tables(cd);
   try {
     load_sequential(cd);
+    finishsearchtables(*cd->search, cd->recip);
   } catch (const std::bad_alloc &) {
-    std::fputs("ERROR: malloc failed", stderr);
-    std::exit(1);
+    std::fputs(tableload::kOutOfMemory, stderr);
+    return 1;
+  } catch (const tableload::Failure &) {
+    return 1;
   }
+  return 0;
 }
 
-void readcomponentdata(ComponentData *cd) {
-  loadtables(cd, pipeline::threads("scorecomplexity"));
+int readcomponentdata(ComponentData *cd) {
+  return loadtables(cd, pipeline::threads("scorecomplexity"));
 }
 
 void my_free(ComponentData *cd) {

@@ -29,10 +29,12 @@ extern ScorerParams ps;
 
 struct SearchTables;
 
-// Concept and derivation tables. The per-derivation values of concept c live in flat arenas,
-// one allocation per table, at entries off[c] .. off[c] + nder[c] - 1; the accessors give the
-// per-concept array of each table, so ncomp(c)[i] is the number of components of derivation i
-// of c.
+// Concept and derivation tables. The loader reads the derivations straight into the search's
+// layout (search); the per-derivation arrays are for tables set by hand and for the reference
+// search (unpacksearchtables gives them from search). The per-derivation values of concept c
+// live in flat arenas, one allocation per table, at entries off[c] .. off[c] + nder[c] - 1; the
+// accessors give the per-concept array of each table, so ncomp(c)[i] is the number of
+// components of derivation i of c.
 struct ComponentData {
   // Per-derivation arenas (null until loaded), indexed through off.
   int *ncomp_arena = nullptr;  // number of components; 0 or less means none
@@ -48,7 +50,9 @@ struct ComponentData {
   int nder[NCONCEPTS] = {};       // number of derivations of a concept
   int recip[NCONCEPTS] = {};      // reciprocal concept; 0 means none
   int recipmark[NCONCEPTS] = {};  // 1 while the search derives the concept from its reciprocal
-  std::shared_ptr<const SearchTables> search;  // the search's layout (preparesearch)
+  bool written = false;           // a loading has written the tables above
+  // The search's layout, which the loader fills (readcomponentdata) and preparesearch completes.
+  std::shared_ptr<SearchTables> search;
 
   int *ncomp(int c) const { return ncomp_arena + off[c]; }
   int *comp1(int c) const { return comp1_arena + off[c]; }
@@ -60,18 +64,19 @@ struct ComponentData {
 extern ComponentData cd;
 
 // Loads all tables from the files named in ps, on the run's worker threads
-// (pipeline::threads). A file that cannot be opened or read, bad input (an index out of range, a
-// number beyond 32 bits, a depfile line with more than two components) and a failed allocation
-// are reported on standard error and end the process with status 1. Irregular input that the
+// (pipeline::threads), and returns the exit status: 0, or 1 after a file that cannot be opened or
+// read, bad input (an index out of range, a number beyond 32 bits, a depfile line with more than
+// two components, more derivations claimed than cxcfile gives) or a failed allocation, each
+// reported on standard error. Irregular input that the
 // reading passes over is reported as a warning: a table whose reading stops at text that is not
 // a number, a depfile line without concept and derivation, a depfile token that is not a number
 // (the first of the file), a line longer than 799 characters.
-void readcomponentdata(ComponentData *cd);
+[[nodiscard]] int readcomponentdata(ComponentData *cd);
 
 // readcomponentdata on the given number of threads: 1 reads the files one after the other as
 // streams; more read regular files side by side, in chunks of about chunk bytes, with the same
 // tables, messages and exit status.
-void loadtables(ComponentData *cd, int threads, size_t chunk = size_t{1} << 18);
+[[nodiscard]] int loadtables(ComponentData *cd, int threads, size_t chunk = size_t{1} << 18);
 
 // A new zero-filled array of n integers; on failure writes "ERROR: malloc failed" and returns
 // null.

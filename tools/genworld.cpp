@@ -1,7 +1,8 @@
 // genworld: writes a seeded synthetic world for scorecomplexity and scorecost.
 //
 //   genworld --dir D --concepts N [--seed S] [--partitions P] [--min-part 4] [--max-part 30]
-//            [--min-der 2] [--max-der 8] [--items 79] [--nhalf 40]
+//            [--min-der 2] [--max-der 8] [--items 79] [--nhalf 40] [--leaves 400]
+//            [--dead-ends 500]
 //
 // Files written into D (created when missing):
 //   enumind.txt     concept index of every enumeration number 1..N-1, one per line
@@ -20,10 +21,13 @@
 // both programs. The other enumeration numbers get random item subsets.
 //
 // The world is built to be searchable within the default budget: components point to concepts
-// of lower index (with a few exceptions), and a good share of derivations have no components.
-// A share of the concepts form reciprocal pairs with one derivation from the reciprocal each,
-// and a few concepts have no derivations at all. The same arguments give byte-identical files:
-// the random generator and every draw from it are defined here, not by the standard library.
+// of lower index (with a few exceptions), and a good share of derivations have no components
+// (--leaves, per thousand). A share of the concepts form reciprocal pairs with one derivation
+// from the reciprocal each, and a few concepts have no derivations at all (one in --dead-ends;
+// 0 for none). Fewer derivations without components make the search harder: with --leaves 260
+// --dead-ends 0 most lines of the full-size world spend the whole budget of the first pass. The
+// same arguments give byte-identical files: the random generator and every draw from it are defined
+// here, not by the standard library.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -42,11 +46,9 @@ namespace {
 constexpr int64_t kMaxConcepts = 780000;
 
 // Shares of the world, in parts per thousand unless noted.
-constexpr uint64_t kNoComponentPermille = 400;   // derivations without components
 constexpr uint64_t kTwoComponentPermille = 500;  // of those with components: two of them
 constexpr uint64_t kAnyComponentPermille = 20;   // components not restricted to lower indices
 constexpr int64_t kConceptsPerPair = 40;         // one reciprocal pair per this many concepts
-constexpr int64_t kConceptsPerDeadEnd = 500;     // one concept without derivations per this many
 constexpr int kMaxComplexity = 20;
 constexpr int kMaxRandomCategory = 8;  // members of a category outside the partitions
 constexpr int kNeedUnits = 1000000;    // need values are multiples of 1/kNeedUnits
@@ -172,11 +174,14 @@ struct Config {
   int64_t min_der = 2, max_der = 8;
   int64_t items = 79;
   int64_t nhalf = 40;
+  int64_t leaves = 400;     // derivations without components, per thousand
+  int64_t dead_ends = 500;  // one concept without derivations per this many (0: none)
 };
 
 const char kUsage[] =
     "usage: genworld --dir D --concepts N [--seed S] [--partitions P] [--min-part 4]\n"
-    "                [--max-part 30] [--min-der 2] [--max-der 8] [--items 79] [--nhalf 40]\n";
+    "                [--max-part 30] [--min-der 2] [--max-der 8] [--items 79] [--nhalf 40]\n"
+    "                [--leaves 400] [--dead-ends 500]\n";
 
 [[noreturn]] void usage_error(const std::string &what) {
   std::fprintf(stderr, "genworld: %s\n%s", what.c_str(), kUsage);
@@ -231,6 +236,10 @@ Config parse_args(int argc, char **argv) {
       c.items = v;
     else if (name == "nhalf")
       c.nhalf = v;
+    else if (name == "leaves")
+      c.leaves = v;
+    else if (name == "dead-ends")
+      c.dead_ends = v;
     else
       usage_error("unknown option --" + name);
   }
@@ -239,6 +248,8 @@ Config parse_args(int argc, char **argv) {
     usage_error("--concepts must be 2.." + std::to_string(kMaxConcepts));
   if (c.partitions < 0) usage_error("--partitions must not be negative");
   if (c.min_der < 0 || c.max_der < c.min_der) usage_error("need 0 <= --min-der <= --max-der");
+  if (c.leaves < 0 || c.leaves > 1000) usage_error("--leaves must be 0..1000");
+  if (c.dead_ends < 0) usage_error("--dead-ends must not be negative");
   if (c.items < 1 || c.items > 100000) usage_error("--items must be 1..100000");
   if (c.nhalf < 0 || c.nhalf > c.items) usage_error("--nhalf must be 0..items");
   if (c.min_part < 1 || c.max_part < c.min_part) usage_error("need 1 <= --min-part <= --max-part");
@@ -291,7 +302,7 @@ void generate(const Config &c) {
   std::vector<int64_t> recip(static_cast<size_t>(n), 0);
   size_t next = 0;
   // At least one of each in every world of ten concepts or more, so small worlds exercise them.
-  const int64_t ndead = n >= 10 ? (n + kConceptsPerDeadEnd - 1) / kConceptsPerDeadEnd : 0;
+  const int64_t ndead = n >= 10 && c.dead_ends > 0 ? (n + c.dead_ends - 1) / c.dead_ends : 0;
   const int64_t npairs = n >= 10 ? (n + kConceptsPerPair - 1) / kConceptsPerPair : 0;
   for (int64_t k = 0; k < ndead && next < order.size(); ++k)
     dead[static_cast<size_t>(order[next++])] = 1;
@@ -331,7 +342,7 @@ void generate(const Config &c) {
           continue;
         }
         // Concept 0 is never named, so it gets plain derivations.
-        if (ci == 0 || rng.permille(kNoComponentPermille)) continue;
+        if (ci == 0 || rng.permille(static_cast<uint64_t>(c.leaves))) continue;
         int want = rng.permille(kTwoComponentPermille) ? 2 : 1;
         for (int s = 0; s < want; ++s) {
           int64_t m;

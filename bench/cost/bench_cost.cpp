@@ -4,6 +4,8 @@
 //   - the main loop as the program runs it (read a partition line, score it, write "%f\n" and
 //     flush), in partitions per second, on a partition file of L lines of 4 to 30 categories
 //     drawn at random from all the compex lines, and on the world's own partition file;
+//   - the partition file read alone, as the programs read it, beside a bare digit loop over
+//     the same bytes;
 //   - the cost formula alone on the same partitions held in memory.
 //
 //   bench_cost --world DIR [--lines L] [--repeat R] [--nhalf H]
@@ -22,8 +24,9 @@
 
 #include "benchutil.h"
 #include "driver.h"
+#include "lines.h"
 #include "params.h"
-#include "partline.h"
+#include "partitions.h"
 #include "tables.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +92,58 @@ LoopResult main_loop(const fs::path &part, const fs::path &out, const CostData &
   return {s, lines};
 }
 
+// The partition file read as the programs read it (whole lines, tokens at any white space, whole
+// numbers), the values summed so that nothing is left out; seconds of the best of repeat.
+struct ReadResult {
+  double seconds = 1e30;
+  int64_t sum = 0;
+};
+
+ReadResult read_partitions(const fs::path &part, int repeat) {
+  ReadResult r;
+  for (int k = 0; k < repeat; ++k) {
+    text::LineReader in(part.string());
+    pipeline::PartitionReader reader(in, "partitions");
+    pipeline::PartitionLine p;
+    int64_t sum = 0;
+    const auto t0 = Clock::now();
+    while (reader.next(p)) {
+      for (int64_t v : p.values) sum += v;
+    }
+    r.seconds = std::min(r.seconds, seconds_since(t0));
+    r.sum = sum;
+  }
+  return r;
+}
+
+// The yardstick: the file's bytes read in large blocks and their digits made numbers by a bare
+// loop (a number ends at any byte that is not a digit), nothing else looked at.
+ReadResult digit_loop(const fs::path &part, int repeat) {
+  ReadResult r;
+  std::vector<char> buf(size_t{1} << 20);
+  for (int k = 0; k < repeat; ++k) {
+    FILE *fp = std::fopen(part.string().c_str(), "rb");
+    if (!fp) die("cannot open " + part.string());
+    int64_t sum = 0, v = 0;
+    const auto t0 = Clock::now();
+    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), fp)) > 0;) {
+      for (size_t i = 0; i < n; ++i) {
+        const auto d = static_cast<unsigned>(buf[i] - '0');
+        if (d <= 9) {
+          v = v * 10 + d;
+        } else {
+          sum += v;
+          v = 0;
+        }
+      }
+    }
+    r.seconds = std::min(r.seconds, seconds_since(t0));
+    r.sum = sum + v;
+    std::fclose(fp);
+  }
+  return r;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -144,19 +199,25 @@ int main(int argc, char **argv) {
   if (fs::exists(world_part))
     world_loop = main_loop(world_part, dir / "bench-world-cost.out", data);
 
+  // Reading alone, beside the bare digit loop over the same bytes.
+  const ReadResult reading = read_partitions(part, repeat);
+  const ReadResult digits = digit_loop(part, repeat);
+  if (reading.sum != digits.sum) die("the partition reader and the digit loop disagree");
+
   // The formula alone, on the partitions read into memory.
   std::vector<std::vector<int64_t>> parts;
   uint64_t categories = 0, members = 0;
   {
-    FILE *fp = std::fopen(part.string().c_str(), "r");
-    partline::PartitionReader reader(fp, "partitions");
-    std::vector<int64_t> v;
-    while (reader.next(v)) {
-      for (int64_t c : v) members += static_cast<uint64_t>(data.nmembers(static_cast<long>(c)));
-      categories += v.size();
-      parts.push_back(v);
+    text::LineReader in(part.string());
+    pipeline::PartitionReader reader(in, "partitions");
+    pipeline::PartitionLine p;
+    while (reader.next(p)) {
+      for (int64_t c : p.values) {
+        members += static_cast<uint64_t>(data.nmembers(static_cast<long>(c)));
+      }
+      categories += p.values.size();
+      parts.emplace_back(p.values.begin(), p.values.end());
     }
-    std::fclose(fp);
   }
   double formula = 1e30, checksum = 0;
   for (int k = 0; k < repeat; ++k) {
@@ -181,6 +242,12 @@ int main(int argc, char **argv) {
     std::printf("  %ld lines of the world's partition file:     %8.3f s  %10.0f partitions/s\n",
                 world_loop.lines, world_loop.seconds,
                 static_cast<double>(world_loop.lines) / world_loop.seconds);
+  const double part_mb = static_cast<double>(benchutil::file_bytes(part)) / 1e6;
+  std::printf("partition reading alone (%.1f MB), best of %d:\n", part_mb, repeat);
+  std::printf("  partition reader    %8.3f s  %8.1f MB/s  %10.0f lines/s\n", reading.seconds,
+              part_mb / reading.seconds, static_cast<double>(loop.lines) / reading.seconds);
+  std::printf("  bare digit loop     %8.3f s  %8.1f MB/s  (reader at %.2f times its time)\n",
+              digits.seconds, part_mb / digits.seconds, reading.seconds / digits.seconds);
   std::printf("cost formula alone on the %zu random partitions in memory, best of %d:\n",
               parts.size(), repeat);
   std::printf(

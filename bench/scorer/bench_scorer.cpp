@@ -1,19 +1,21 @@
-// Benchmark of scorecomplexity on a generated world (see run.sh):
+// Benchmark of scorecomplexity on generated worlds (see run.sh):
 //   - loading: the one-thread load against the fscanf baseline and against a bare pass that
 //     only parses the same integers, in seconds and MB/s of table text;
 //   - the load at 1, 2, 4, 8 threads and all cores, each in a fresh process, against the bare
 //     single-thread pass, with the core count;
 //   - peak memory of the loads against the payload of the arrays;
-//   - the search on the world's partition lines at the default nsearch, one thread: the plain
-//     recursion over per-concept arrays (the baseline), the explicit-stack search over the
-//     arenas and the program's worker over the search tables, side by side, with the same
-//     result lines required of all three.
+//   - the search on the partition lines of the hard world (when given), then of the world, at
+//     the default nsearch, one thread: the plain recursion over per-concept arrays (the
+//     baseline), the explicit-stack search over the arenas and the program's worker over the
+//     search tables, side by side, with the same result lines required of all three; with what
+//     a line makes the search do (levels, shortcuts, heap operations and size), counted in a
+//     run of the plain recursion of its own.
 //
-//   bench_scorer --world DIR [--repeat R] [--search-repeat S] [--search-only]
+//   bench_scorer --world DIR [--hard DIR] [--repeat R] [--search-repeat S] [--search-only]
 //
 // DIR holds the files that genworld writes. Loads are timed R times (default 3) and the best
-// time is reported; every load runs in a fresh process. The three searches
-// run S times in turn (default 3), the best time of each counts; --search-only skips the loads.
+// time is reported; every load runs in a fresh process. The three searches run S times in turn
+// (default 3), the best time of each counts; --search-only skips the loads.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -28,6 +30,8 @@
 #include "benchutil.h"
 #include "driver.h"
 #include "heap.h"
+#include "lines.h"
+#include "partitions.h"
 #include "partline.h"
 #include "recursive_search.h"
 #include "search.h"
@@ -130,12 +134,14 @@ int load_child(const fs::path &dir, int threads) {
   w.set_params();
   long rss_before = status_kb("VmRSS:"), hwm_before = status_kb("VmHWM:");
   auto t0 = Clock::now();
-  loadtables(&cd, threads);
+  // Into the form the search reads, as the program loads.
+  if (loadtables(&cd, threads) != 0 || preparesearch(&cd) != 0) return 1;
   double s = seconds_since(t0);
   long hwm_after = status_kb("VmHWM:");
   std::printf("%.6f %ld %ld %ld %llu\n", s, rss_before, hwm_before, hwm_after,
               static_cast<unsigned long long>(count_derivations()));
   my_free(&cd);
+  cd.search.reset();
   return 0;
 }
 
@@ -177,15 +183,16 @@ struct SearchResult {
 
 // The partition lines as concept lists, read once before any timing.
 std::vector<std::vector<int>> read_partitions() {
-  FILE *fp = std::fopen(ps.partfile, "r");
-  if (!fp) die(std::string("cannot open ") + ps.partfile);
-  partline::PartitionReader reader(fp, "partitions");
-  std::vector<int64_t> values;
+  text::LineReader in(ps.partfile);
+  if (in.open_error()) die(std::string("cannot open ") + ps.partfile);
+  pipeline::PartitionReader reader(in, "partitions");
+  pipeline::PartitionLine line;
   std::vector<std::vector<int>> lines;
   std::vector<int> sorted;
-  while (reader.next(values)) {
+  while (reader.next(line)) {
     std::vector<int> concepts;
-    for (int64_t v : values) {
+    if (!line.bad.empty()) die("partition line " + std::to_string(reader.line()));
+    for (int64_t v : line.values) {
       if (v < 1 || v >= NCONCEPTS) die("partition line " + std::to_string(reader.line()));
       concepts.push_back(cd.enumind[v]);
     }
@@ -195,7 +202,6 @@ std::vector<std::vector<int>> read_partitions() {
       die("partition line " + std::to_string(reader.line()) + " is not a set of concepts");
     lines.push_back(std::move(concepts));
   }
-  std::fclose(fp);
   return lines;
 }
 
@@ -299,7 +305,13 @@ SearchResult search_worker(const std::vector<std::vector<int>> &lines) {
   std::string err;
   auto t0 = Clock::now();
   long line = 0;
-  for (const auto &v : values) worker.scoreline(v, ++line, r.out, err);
+  for (const auto &v : values) {
+    pipeline::PartitionLine p;
+    p.values = v;
+    p.line = ++line;
+    p.size = static_cast<long>(v.size());
+    worker.scoreline(p, r.out, err);
+  }
   r.seconds = seconds_since(t0);
   if (!err.empty()) die("the worker reported: " + err);
   r.lines = line;
@@ -314,17 +326,44 @@ const char *verdict(bool met) {
   return met ? "met" : "NOT met";
 }
 
+// What the plain recursion does on the world's lines, counted in an untimed run, and the
+// lines that name a concept no complete derivation can contain (the worker skips them at once).
+struct WorldShape {
+  SearchCounts counts;
+  long hopeless_lines = 0;
+};
+
+WorldShape shape_of(const std::vector<std::vector<int>> &lines, BaselineTables &plain,
+                    const SearchTables &tables) {
+  WorldShape w;
+  PlainTables t{plain};
+  score_lines(lines, plain.nder.data(),
+              [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip, int *total,
+                  int *best) {
+                RecursiveSearch<PlainTables, Counting>{
+                    heap, present, pending, t, allowrecip, ps.nsofar, Counting{&w.counts}}
+                    .score(count, total, best);
+              });
+  for (const auto &concepts : lines) {
+    w.hopeless_lines += std::any_of(concepts.begin(), concepts.end(), [&](int p) {
+      return tables.hopeless[static_cast<size_t>(p)] != 0;
+    });
+  }
+  return w;
+}
+
 // The search on the world's partition lines at the default nsearch, one thread: the plain
 // recursion over per-concept arrays, the explicit-stack search over the arenas and the
 // program's worker over the search tables, side by side, repeated in turn; the best time of
 // each counts. The result lines of all three must agree.
-void search_section(const World &w, int search_repeat) {
+void search_section(const char *name, const World &w, int search_repeat) {
   w.set_params();
-  readcomponentdata(&cd);
+  if (readcomponentdata(&cd) != 0 || preparesearch(&cd) != 0) std::exit(1);
+  unpacksearchtables(&cd);
   const std::vector<std::vector<int>> lines = read_partitions();
   BaselineTables plain;
   copy_plain(cd, plain);
-  cd.search = buildsearchtables(cd);
+  const WorldShape shape = shape_of(lines, plain, *cd.search);
   SearchResult s, arenas, worker;
   for (int k = 0; k < search_repeat; ++k) {
     SearchResult a = search_plain(lines, plain), b = search_arenas(lines), c = search_worker(lines);
@@ -338,21 +377,31 @@ void search_section(const World &w, int search_repeat) {
   cd.search.reset();
   my_free(&cd);
 
-  std::printf("search, %ld partition lines (%ld concepts), nsearch %d, best of %d, one thread:\n",
-              s.lines, s.concepts, ps.nsearch, search_repeat);
+  const double nlines = static_cast<double>(std::max(s.lines, 1L));
+  const SearchCounts &n = shape.counts;
+  auto per_line = [&](uint64_t v) { return static_cast<double>(v) / nlines; };
+  std::printf("search on the %s world %s, %ld partition lines (%ld concepts), nsearch %d,\n", name,
+              w.dir.string().c_str(), s.lines, s.concepts, ps.nsearch);
+  std::printf("best of %d, one thread:\n", search_repeat);
   std::printf(
-      "  %llu complete derivations in all; second passes %ld, lines without a complete "
-      "derivation %ld, sum of bests %lld\n",
-      static_cast<unsigned long long>(s.complete), s.second_passes, s.not_found,
-      static_cast<long long>(s.best_sum));
-  auto row = [&](const char *name, const SearchResult &r) {
-    std::printf("  %-36s %8.3f s  %9.1f lines/s  %6.2fx the plain recursion\n", name, r.seconds,
+      "  %llu complete derivations in all (%.0f a line); second passes %ld, lines without a "
+      "complete derivation %ld, lines naming a hopeless concept %ld, sum of bests %lld\n",
+      static_cast<unsigned long long>(s.complete), per_line(s.complete), s.second_passes,
+      s.not_found, shape.hopeless_lines, static_cast<long long>(s.best_sum));
+  std::printf(
+      "  a line: %.0f levels (%.1f%% of them the ready shortcut), %.0f heap inserts, %.0f "
+      "deletes, %.1f entries in the heap when a concept is taken\n",
+      per_line(n.levels), 100.0 * static_cast<double>(n.shortcuts) / std::max<double>(1, n.levels),
+      per_line(n.inserts), per_line(n.deletes),
+      static_cast<double>(n.heap_sizes) / std::max<double>(1, n.levels));
+  auto row = [&](const char *what, const SearchResult &r) {
+    std::printf("  %-36s %8.3f s  %9.1f lines/s  %6.2fx the plain recursion\n", what, r.seconds,
                 static_cast<double>(r.lines) / r.seconds, s.seconds / r.seconds);
   };
   row("plain recursion, per-concept arrays", s);
   row("explicit stack over the arenas", arenas);
   row("scorecomplexity worker", worker);
-  std::printf("  result lines identical; speed-up of the worker %.2fx (target >= 2x: %s)\n",
+  std::printf("  result lines identical; speed-up of the worker %.2fx (target >= 2x: %s)\n\n",
               s.seconds / worker.seconds, verdict(s.seconds / worker.seconds >= 2));
 }
 
@@ -361,8 +410,9 @@ void search_section(const World &w, int search_repeat) {
 int main(int argc, char **argv) {
   benchutil::program = "bench_scorer";
   const char *kUsage =
-      "usage: bench_scorer --world DIR [--repeat R] [--search-repeat S] [--search-only]";
-  fs::path dir;
+      "usage: bench_scorer --world DIR [--hard DIR] [--repeat R] [--search-repeat S] "
+      "[--search-only]";
+  fs::path dir, hard;
   int repeat = 3, search_repeat = 3;
   bool search_only = false;
   for (int i = 1; i < argc; ++i) {
@@ -370,6 +420,8 @@ int main(int argc, char **argv) {
     if (a == "--load-child" && i + 2 < argc) return load_child(argv[i + 1], std::atoi(argv[i + 2]));
     if (a == "--world" && i + 1 < argc)
       dir = argv[++i];
+    else if (a == "--hard" && i + 1 < argc)
+      hard = argv[++i];
     else if (a == "--repeat" && i + 1 < argc)
       repeat = std::max(1, std::atoi(argv[++i]));
     else if (a == "--search-repeat" && i + 1 < argc)
@@ -381,8 +433,15 @@ int main(int argc, char **argv) {
   }
   if (dir.empty()) die(kUsage);
   World w(dir);
+  // The search on the hard world first: most of its lines spend the whole budget.
+  auto searches = [&] {
+    std::printf("search: %d cores, load average %s\n", pipeline::available_cpus(),
+                benchutil::load_average().c_str());
+    if (!hard.empty()) search_section("hard", World(hard), search_repeat);
+    search_section("default", w, search_repeat);
+  };
   if (search_only) {
-    search_section(w, search_repeat);
+    searches();
     return 0;
   }
 
@@ -457,6 +516,6 @@ int main(int argc, char **argv) {
               verdict(peak / payload <= 1.3), grown / payload);
   std::printf("  peak at all cores / payload %.3f\n\n",
               static_cast<double>(loads.back().hwm_after) * 1024 / payload);
-  search_section(w, search_repeat);
+  searches();
   return 0;
 }

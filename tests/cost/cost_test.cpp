@@ -157,7 +157,9 @@ TEST(CompexFile, LinesAreCategories) {
       {"1 2\n3", {{1, 2}, {3}}},
       {"3 0 5\n", {{3, 5}}},
       {"  2   4  \n", {{2, 4}}},
-      {"1\t2 3\n", {{1, 3}}},
+      {"1\t2 3\n", {{1, 2, 3}}},
+      {"1\t2\r\n3\v4\f5\r\n", {{1, 2}, {3, 4, 5}}},
+      {"\t\n", {{}}},
       {"2x y 4\n", {{2, 4}}},
       {"1 1 1\n\n\n2\n", {{1, 1, 1}, {}, {}, {2}}},
   };
@@ -181,19 +183,40 @@ TEST(CompexFile, ItemsWithoutNeedAreReportedAndKeptAsZero) {
   EXPECT_EQ(data.needsum[2][0], 0.0);
 }
 
-TEST(CompexFile, LongLinesAreReadInPieces) {
-  // 400 tokens "1 " make 800 characters: the first piece holds 399 whole tokens and the "1"
-  // of the last; the rest of the line, " \n", is a category of its own without members.
+TEST(CompexFile, ALongLineIsOneCategory) {
   std::string line;
-  for (int i = 0; i < 400; ++i) line += "1 ";
+  for (int i = 0; i < 40000; ++i) line += "1 ";
   testing::internal::CaptureStderr();
   CostData data = load("0.5", line + "\n1\n", 0);
   std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_EQ(data.ncategories(), 3);
-  EXPECT_EQ(data.nmembers(1), 400);
-  EXPECT_EQ(data.nmembers(2), 0);
-  EXPECT_EQ(data.nmembers(3), 1);
-  EXPECT_EQ(err, "compexfile line 1: longer than 799 characters; read in pieces\n");
+  ASSERT_EQ(data.ncategories(), 2);
+  EXPECT_EQ(data.nmembers(1), 40000);
+  EXPECT_EQ(data.nmembers(2), 1);
+  EXPECT_EQ(err, "");
+}
+
+TEST(NeedFile, ValuesAboveOneAreReportedOnce) {
+  struct Case {
+    const char *text;
+    const char *err;
+  } cases[] = {
+      {"0.5 1 0.25\n", ""},
+      {"0.5\n3 0.2\n12 4\n",
+       "needfile line 2: 3 need values above 1, the first 3; need values "
+       "are probabilities\n"},
+      {"0.5 1.5\n", "needfile line 1: 1 need value above 1: 1.5; need values are probabilities\n"},
+      {"2 x\n",
+       "needfile line 1: \"x\" is not a number; the reading stops there and the rest of "
+       "the file is ignored\nneedfile line 1: 1 need value above 1: 2; need values are "
+       "probabilities\n"},
+  };
+  for (const auto &c : cases) {
+    CostData data;
+    TempFile fp(c.text);
+    testing::internal::CaptureStderr();
+    readneed(fp.fp, &data);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.text;
+  }
 }
 
 TEST(CompexFile, BeyondTheOldCapacity) {
@@ -224,27 +247,36 @@ Outcome score(const std::string &partitions) {
 }
 
 TEST(Driver, OneResultLinePerPartitionLine) {
+  const std::string a_line = "\" ends the partitions; the lines after it are not read\n";
+  const std::string summary =
+      "partfile partitions.txt: 1 of 1 lines refused (scored nan); see "
+      "the messages above\n";
   struct Case {
-    const char *partitions;
-    const char *out;
+    std::string partitions, out, err;
   } cases[] = {
-      {"", ""},
-      {"A\n1\n", ""},
-      {"   Abc 1\n1\n", ""},
-      {"1\n2\nA\n3\n", "0.500000\n0.500000\n"},
-      {"1 A\n", "0.500000\n"},
-      {"\n", "0.000000\n"},
-      {"     \n", "0.000000\n"},
-      {"x y\n", "0.000000\n"},
-      {"0 3 0 5\n", "2.500000\n"},
-      {"3 3\n", "2.000000\n"},
-      {"1 2 4\n3", "1.000000\n1.000000\n"},
-      {"1\t2\n", "0.500000\n"},
+      {"", "", ""},
+      {"A\n", "", ""},
+      {"A\n1\n", "", "partfile partitions.txt line 1: a line beginning with \"A" + a_line},
+      {"   Abc 1\n1\n", "", "partfile partitions.txt line 1: a line beginning with \"A" + a_line},
+      {"1\n2\nA\n3\n", "0.500000\n0.500000\n",
+       "partfile partitions.txt line 3: a line beginning with \"A" + a_line},
+      {"1\n2\n\tA\n \n", "0.500000\n0.500000\n", ""},
+      {"1 A\n", "nan\n",
+       "partfile partitions.txt line 1: 'A' is not a whole number; scored nan\n" + summary},
+      {"\n", "0.000000\n", ""},
+      {"     \n", "0.000000\n", ""},
+      {"x y\n", "nan\n",
+       "partfile partitions.txt line 1: 'x' is not a whole number; scored nan\n" + summary},
+      {"0 3 0 5\n", "2.500000\n", ""},
+      {"3 3\n", "2.000000\n", ""},
+      {"1 2 4\n3", "1.000000\n1.000000\n", ""},
+      {"1\t2\n", "1.000000\n", ""},
+      {"1\r\n", "0.500000\n", ""},
   };
   for (const auto &c : cases) {
     Outcome r = score(c.partitions);
     EXPECT_EQ(r.out, c.out) << '"' << c.partitions << '"';
-    EXPECT_EQ(r.err, "") << '"' << c.partitions << '"';
+    EXPECT_EQ(r.err, c.err) << '"' << c.partitions << '"';
     EXPECT_TRUE(r.written);
   }
 }

@@ -206,23 +206,27 @@ TEST(Heap, MatchesModelUnderRandomOperations) {
 
 // The search's heap against the counting one under the same random inserts, deletes and
 // deletions of the minimum, with many ties: after every step the same entries in the same slots,
-// and its index holds the slot of every item in the heap and 0 for every other.
-TEST(Heap, SearchHeapKeepsTheSlotsOfTheCountingHeap) {
+// and its index 0 for every item outside the heap, nonzero for those in it, and their slots
+// while the heap holds more than its small form; phases of growth and shrinking take the size
+// across the whole range, so the heap changes between its forms again and again.
+template <int kSmall>
+void search_heap_against_counting_heap() {
   constexpr int kCap = 48;
   for (unsigned seed = 1; seed <= 20; ++seed) {
     std::mt19937 rng(seed);
     BinHeap *h = bh_alloc(kCap);
     std::vector<int32_t> index(kCap, 0);
     auto at = [&index](int item) -> int32_t & { return index[static_cast<size_t>(item)]; };
-    SearchHeap<decltype(at)> s(kCap, at);
+    SearchHeap<decltype(at), kSmall> s(kCap, at);
     for (int step = 0; step < 3000; ++step) {
       const int item = static_cast<int>(rng() % kCap);
       const int key = static_cast<int>(rng() % 6) - 1;
       const int op = static_cast<int>(rng() % 3);
-      if (index[static_cast<size_t>(item)] == 0 && op != 2) {
+      const bool grow = (step / 200) % 2 == 0;
+      if (index[static_cast<size_t>(item)] == 0 && op != 2 && (grow || op == 0)) {
         bh_insert(h, item, key);
         s.insert(item, key);
-      } else if (index[static_cast<size_t>(item)] != 0 && op != 2) {
+      } else if (index[static_cast<size_t>(item)] != 0 && op != 2 && (!grow || op == 0)) {
         bh_delete(h, item);
         s.erase(item);
       } else if (h->n > 0) {
@@ -235,16 +239,29 @@ TEST(Heap, SearchHeapKeepsTheSlotsOfTheCountingHeap) {
       }
       const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
       ASSERT_EQ(s.size(), h->n) << where;
-      std::vector<int32_t> want(kCap, 0);
+      std::vector<bool> in(kCap, false);
       for (int i = 1; i <= h->n; ++i) {
         ASSERT_EQ(s.slot(i).item, h->items[i].item) << where;
         ASSERT_EQ(s.slot(i).key, h->items[i].key) << where;
-        want[static_cast<size_t>(h->items[i].item)] = i;
+        const size_t it = static_cast<size_t>(h->items[i].item);
+        in[it] = true;
+        if (h->n > kSmall) {
+          ASSERT_EQ(index[it], i) << where << " item " << it;
+        }
       }
-      ASSERT_EQ(index, want) << where;
+      for (size_t it = 0; it < kCap; ++it)
+        ASSERT_EQ(index[it] != 0, in[it]) << where << " item " << it;
     }
     bh_free(h);
   }
+}
+
+TEST(Heap, SearchHeapKeepsTheSlotsOfTheCountingHeap) {
+  search_heap_against_counting_heap<SearchHeap<int32_t &(*)(int)>::small_size()>();
+  search_heap_against_counting_heap<0>();  // the index kept always
+  search_heap_against_counting_heap<1>();
+  search_heap_against_counting_heap<5>();
+  search_heap_against_counting_heap<48>();  // never, with 48 items
 }
 
 TEST(HeapDeathTest, BrokenPreconditionsAreReported) {

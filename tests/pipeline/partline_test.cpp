@@ -1,4 +1,4 @@
-// The shared reader of line-oriented inputs: tokens, values, pieces and partition lines.
+// The reader of line-oriented tables in pieces: tokens, values and pieces.
 #include "partline.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@ namespace {
 
 using partline::for_each_token;
 using partline::LineReader;
-using partline::PartitionReader;
 using partline::token_value;
 
 std::vector<std::string> tokens(std::string_view piece) {
@@ -210,29 +209,6 @@ TEST(LineReader, APipeGivesTheSamePiecesAsAFile) {
     EXPECT_EQ(pipelines, filelines) << text.substr(0, 40);
     EXPECT_EQ(goterr, wanterr) << text.substr(0, 40);
   }
-}
-
-TEST(PartitionReader, SkipsZerosAndStopsAtALineBeginningWithA) {
-  TempFile f("3 0 5 x\n\n   \n  A 1 2\n7\n");
-  PartitionReader r(f.fp, "partitions");
-  std::vector<int64_t> v;
-  ASSERT_TRUE(r.next(v));
-  EXPECT_EQ(v, (std::vector<int64_t>{3, 5}));
-  ASSERT_TRUE(r.next(v));
-  EXPECT_TRUE(v.empty());
-  ASSERT_TRUE(r.next(v));
-  EXPECT_TRUE(v.empty());
-  EXPECT_FALSE(r.next(v));
-  EXPECT_EQ(r.line(), 4);
-}
-
-TEST(PartitionReader, OnlyTheFirstTokenEndsTheRun) {
-  TempFile f("4 A 6 Ax\nAbc\n");
-  PartitionReader r(f.fp, "partitions");
-  std::vector<int64_t> v;
-  ASSERT_TRUE(r.next(v));
-  EXPECT_EQ(v, (std::vector<int64_t>{4, 6}));
-  EXPECT_FALSE(r.next(v));
 }
 
 }  // namespace

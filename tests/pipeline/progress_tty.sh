@@ -57,9 +57,11 @@ grep -q '^scorecost: 4 lines in [0-9.]* s, [0-9,]* lines/s, 2 threads$' shown.af
   fail "shown: no summary line at the end: $(cat shown.after)"
 grep -q 'lines, ' shown.after && fail "shown: the progress line was left behind"
 
-run_case off "PARTSCORE_PROGRESS=0"
-[ "$(grep -v '^$' off.after)" = "$message"$'\n'"status=0" ] ||
-  fail "off: PARTSCORE_PROGRESS=0 still added to the terminal: $(cat off.after)"
+for value in 0 off No FALSE; do
+  run_case off "PARTSCORE_PROGRESS=$value"
+  [ "$(grep -v '^$' off.after)" = "$message"$'\n'"status=0" ] ||
+    fail "off: PARTSCORE_PROGRESS=$value still added to the terminal: $(cat off.after)"
+done
 
 # Not a terminal: standard error holds the message alone.
 rm -f fifo && mkfifo fifo
@@ -68,5 +70,11 @@ pid=$!
 { printf '1 2\n99999 1\n3 4\n'; sleep 1; printf '5 6\n'; } >fifo
 wait $pid || fail "pipe: status $?"
 [ "$(cat stderr.txt)" = "$message" ] || fail "pipe: standard error holds more: $(cat -A stderr.txt)"
+
+# A value that is none of the known ones is warned about, once, and leaves the line on.
+PARTSCORE_PROGRESS=maybe "$exe" @scorecost.opt --partfile=partitions.txt --outfile=out.txt \
+  2>stderr.txt || fail "unknown value: status $?"
+want="scorecost: PARTSCORE_PROGRESS=maybe is none of 0/1, no/yes, off/on, false/true; the progress line stays on"
+[ "$(cat stderr.txt)" = "$want" ] || fail "unknown value: $(cat -A stderr.txt)"
 
 [ $failures = 0 ]

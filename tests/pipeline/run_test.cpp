@@ -24,21 +24,28 @@ using pipeline::Ending;
 using namespace std::chrono_literals;
 
 // Result "<line> <sum> <count>"; a message for every negative value; value 7 takes a moment.
+// A line with a token that is not a whole number is refused: "<line> R <size>" and a message.
 // on_value, when set, is called first for every value (for tests that hold a line back).
 struct FakeScorer final : pipeline::LineScorer {
   explicit FakeScorer(std::string label) : label(std::move(label)) {}
-  void scoreline(const std::vector<int64_t> &values, long line, std::string &out,
-                 std::string &err) override {
+  bool scoreline(const pipeline::PartitionLine &p, std::string &out, std::string &err) override {
+    const std::string line = std::to_string(p.line);
+    if (!p.bad.empty()) {
+      err += label + " line " + line + ": '" + std::string(p.bad) + "'\n";
+      out += line + " R " + std::to_string(p.size) + "\n";
+      return true;
+    }
     int64_t sum = 0;
-    for (int64_t v : values) {
+    for (int64_t v : p.values) {
       if (on_value) on_value(v);
-      if (v < 0) err += label + " line " + std::to_string(line) + ": " + std::to_string(v) + "\n";
+      if (v < 0) err += label + " line " + line + ": " + std::to_string(v) + "\n";
       if (v == 7) std::this_thread::sleep_for(200us);
       sum += v;
     }
-    out += std::to_string(line) + " " + std::to_string(sum) + " " + std::to_string(values.size()) +
-           "\n";
+    out += line + " " + std::to_string(sum) + " " + std::to_string(p.values.size()) + "\n";
+    return false;
   }
+  std::string_view refused_result() const override { return "R"; }
   std::string label;
   static inline std::function<void(int64_t)> on_value;
 };
@@ -68,7 +75,7 @@ std::string random_text(std::mt19937 &rng, int lines, bool stop) {
   for (int i = 0; i < lines; ++i) {
     const int kind = static_cast<int>(rng() % 20);
     int tokens = static_cast<int>(rng() % 12);
-    if (kind == 0) tokens = 300 + static_cast<int>(rng() % 400);  // read in pieces
+    if (kind == 0) tokens = 300 + static_cast<int>(rng() % 4000);  // a long line
     if (kind == 1) tokens = 0;
     for (int k = 0; k < tokens; ++k) {
       const int v = static_cast<int>(rng() % 30) - 3;
@@ -76,6 +83,7 @@ std::string random_text(std::mt19937 &rng, int lines, bool stop) {
     }
     if (kind == 2) text += "x y";
     if (kind == 3 && stop) text += "A 5";
+    if (kind == 4) text += "\t3\r";
     text += '\n';
   }
   return text;
@@ -112,7 +120,30 @@ TEST(Run, ALineEndsTheRunAfterEveryEarlierLine) {
     const Scored r = score(text, threads);
     EXPECT_EQ(r.out, "1 1 1\n2 -2 1\n3 3 1\n");
     EXPECT_EQ(r.err,
-              "parts line 2: -2\nparts line 4: longer than 799 characters; read in pieces\n");
+              "parts line 2: -2\nparts line 4: a line beginning with \"A\" ends the partitions; "
+              "the lines after it are not read\n");
+  }
+}
+
+TEST(Run, ALineAtTheEndIsSilent) {
+  for (const char *text : {"1\nA\n", "1\n  A 5\n \n\t\n", "1\nA"}) {
+    for (int threads : {1, 4}) {
+      const Scored r = score(text, threads);
+      EXPECT_EQ(r.out, "1 1 1\n") << text;
+      EXPECT_EQ(r.err, "") << text;
+    }
+  }
+}
+
+TEST(Run, RefusedLinesAreSummedUpAfterTheMessages) {
+  const std::string text = "1 x\n2\n-3\n3abc 0 4\n" + std::string(5000, '5') + "\n";
+  for (int threads : {1, 4}) {
+    const Scored r = score(text, threads);
+    EXPECT_EQ(r.ending, Ending::kComplete);
+    EXPECT_EQ(r.out, "1 R 2\n2 2 1\n3 -3 1\n4 R 2\n5 9223372036854775807 1\n");
+    EXPECT_EQ(r.err,
+              "parts line 1: 'x'\nparts line 3: -3\nparts line 4: '3abc'\n"
+              "test: 2 of 5 lines refused (scored R); see the messages above\n");
   }
 }
 
@@ -142,6 +173,21 @@ struct Pipe {
   }
   int fd[2] = {-1, -1};
 };
+
+TEST(Run, AGzipFileGivesTheResultsOfItsText) {
+  // "1 2\n3\n" compressed by gzip -n.
+  const std::string gz(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x33\x54\x30\xe2\x32\xe6"
+      "\x02\x00\x7d\x63\x2e\xfc\x06\x00\x00\x00",
+      26);
+  for (int threads : {1, 4}) {
+    const Scored r = score(gz, threads);
+    EXPECT_EQ(r.ending, Ending::kComplete);
+    EXPECT_EQ(r.out, "1 3 2\n2 3 1\n");
+    const Scored cut = score(gz.substr(0, 15), threads);
+    EXPECT_EQ(cut.ending, Ending::kReadFailed);
+  }
+}
 
 TEST(Run, APipeGetsEachResultAsSoonAsItsLineHasArrived) {
   Pipe in, out;

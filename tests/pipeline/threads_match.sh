@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Threaded runs of both programs against one-thread runs: result file, standard error and exit
-# status byte for byte, on generated worlds with bad lines, concepts named twice, long lines and
-# "A" lines mixed in, through a pipe, with many more threads than lines, with a result file
+# status byte for byte, on generated worlds with refused lines, concepts named twice, long lines,
+# tabs and "A" lines mixed in, through a pipe (also gzip-compressed), with many more threads than lines, with a result file
 # that fails part-way, and (scorecost) with more lines than may be in flight at once.
 #
 #   threads_match.sh GENWORLD complexity|cost PROGRAM WORKDIR
@@ -58,6 +58,8 @@ mix_lines() { # mix_lines PARTITIONS STOP
       9) echo "x y 0" ;;               # no numbers
       11) echo "3 A 4" ;;              # 'A' that is not the first token
       13) echo "" ;;
+      15) printf '%s\t7\r\n' "${line:-1}" ;;  # tab and Windows line end
+      16) echo "1e5 99999999999999999999" ;; # another notation, a number beyond every range
     esac
   done <"$1"
   if [ "$2" = stop ]; then
@@ -85,6 +87,7 @@ for seed in $seeds; do
   compare "$prog$seed-mixed" sh -c "cd '$w' && exec '$exe' $tables --partfile=mixed.txt --outfile='$PWD/out.txt'"
   compare "$prog$seed-nostop" sh -c "cd '$w' && exec '$exe' $tables --partfile=mixed-nostop.txt --outfile='$PWD/out.txt'"
   compare "$prog$seed-pipe" sh -c "cd '$w' && cat mixed.txt | '$exe' $tables --partfile=- --outfile=-"
+  compare "$prog$seed-gzip" sh -c "cd '$w' && gzip -c mixed.txt | '$exe' $tables --partfile=- --outfile=-"
   compare "$prog$seed-full" sh -c "cd '$w' && exec '$exe' $tables --partfile=mixed.txt --outfile=/dev/full"
   # A file size limit of 1 KiB: the run ends with the lines that fit whole. Standard error goes
   # through a pipe, out of the limit's reach.

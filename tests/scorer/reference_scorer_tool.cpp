@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "heap.h"
-#include "partline.h"
+#include "lines.h"
+#include "partitions.h"
 #include "recursive_search.h"
+#include "searchtables.h"
 #include "tables.h"
 
 int main(int argc, char **argv) {
@@ -23,21 +25,23 @@ int main(int argc, char **argv) {
   for (int k = 0; k < 5; ++k) std::snprintf(fields[k], MAXLINE, "%s", argv[k + 1]);
   ps.nsearch = std::atoi(argv[8]);
   ps.rheuristic = std::atoi(argv[9]);
-  readcomponentdata(&cd);
-  FILE *in = std::fopen(argv[6], "r"), *out = std::fopen(argv[7], "w");
-  if (!in || !out) {
+  if (const int status = readcomponentdata(&cd)) return status;
+  unpacksearchtables(&cd);
+  text::LineReader in(argv[6]);
+  FILE *out = std::fopen(argv[7], "w");
+  if (in.open_error() || !out) {
     std::fputs("reference_scorer_tool: cannot open the partition or result file\n", stderr);
     return 2;
   }
   std::vector<int> present(NCONCEPTS), pending(NCONCEPTS), concepts;
   BinHeap *heap = bh_alloc(NCONCEPTS);
   ArenaTables t{cd};
-  partline::PartitionReader reader(in, "partitions");
-  std::vector<int64_t> values;
-  while (reader.next(values)) {
+  pipeline::PartitionReader reader(in, "partitions");
+  pipeline::PartitionLine line;
+  while (reader.next(line)) {
     concepts.clear();
-    for (int64_t v : values) {
-      if (v < 1 || v > cd.nenumind || present[cd.enumind[v]]) {
+    for (int64_t v : line.values) {
+      if (!line.bad.empty() || v < 1 || v > cd.nenumind || present[cd.enumind[v]]) {
         std::fprintf(stderr, "reference_scorer_tool: line %ld is not a set of concepts\n",
                      reader.line());
         return 2;
@@ -60,6 +64,5 @@ int main(int argc, char **argv) {
   }
   bh_free(heap);
   my_free(&cd);
-  std::fclose(in);
   return std::fclose(out) == 0 ? 0 : 1;
 }

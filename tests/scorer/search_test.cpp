@@ -89,10 +89,19 @@ TEST(Search, RulesOnSmallWorlds) {
        "15 2\n"},
       {"tokens that give 0 are skipped",
        {{{3, {D{1, {}}}}, {5, {D{2, {}}}}}},
-       "3 0 5 x\n",
+       "3 0 5 -0 +00\n",
        "3 2\n"},
+      {"any white space separates tokens",
+       {{{3, {D{1, {}}}}, {5, {D{2, {}}}}}},
+       "3\t5\r\n\v3\f5\n",
+       "3 2\n3 2\n"},
+      {"a token that is not a whole number refuses the line",
+       {{{3, {D{1, {}}}}, {5, {D{2, {}}}}}},
+       "3 0 5 x\n1,2\n3abc\n1e5 0 3\n",
+       "999999 3\n999999 1\n999999 1\n999999 2\n"},
       {"first token beginning with A ends the run", {{{3, {D{1, {}}}}}}, "3\n  Abc\n3\n", "1 1\n"},
-      {"a later A token is skipped", {{{3, {D{1, {}}}}}}, "3 A\n", "1 1\n"},
+      {"a later A token refuses the line", {{{3, {D{1, {}}}}}}, "3 A\n", "999999 2\n"},
+      {"an A after white space ends the run", {{{3, {D{1, {}}}}}}, "3\n\tA 3\n3\n", "1 1\n"},
       {"mutual reciprocals: one derived from the other, not both", mutual(), "1 2\n", "21 2\n"},
       {"mutual reciprocals without the heuristic", mutual(), "1 2\n", "11 2\n", 10000, 0},
       // 1 is taken first (key 2) while 2 is pending: its derivation from 2 is not ready, and
@@ -156,12 +165,12 @@ TEST(Search, RulesOnSmallWorlds) {
   }
 }
 
-TEST(Search, LongLineIsScoredInPieces) {
-  World w{{{1, {D{1, {}}}}}};
-  std::string line;
-  while (line.size() < 900) line += "0 ";
-  line += "1\n";  // the 1 falls into the second piece
-  EXPECT_EQ(score(w, line), "0 0\n1 1\n");
+TEST(Search, ALongLineIsOneLine) {
+  World w{{{1, {D{1, {}}}}, {2, {D{2, {}}}}}};
+  std::string line = "2 ";
+  while (line.size() < 100000) line += "0 ";
+  line += "1\n";
+  EXPECT_EQ(score(w, line + "1\n"), "3 2\n1 1\n");
 }
 
 // A chain of 200,000 concepts, each needing the next: the path is as deep as the chain.
@@ -267,8 +276,9 @@ TEST(Search, ExploresInTheOrderOfTheRecursiveDefinition) {
         Reference{heaps[1], present[1].data(), pending[1].data(), tables, allowrecip, ps.nsofar}
             .score(count, &total[1], &best[1]);
         nsofar[1] = ps.nsofar;
-        const std::string what = "round " + std::to_string(round) + " trial " +
-                                 std::to_string(trial) + " pass " + std::to_string(2 - allowrecip);
+        const std::string what = std::to_string(kConcepts) + " concepts, round " +
+                                 std::to_string(round) + " trial " + std::to_string(trial) +
+                                 " pass " + std::to_string(2 - allowrecip);
         ASSERT_EQ(best[0], best[1]) << what;
         ASSERT_EQ(nsofar[0], nsofar[1]) << what;
         ASSERT_EQ(heaps[0]->key_comps, heaps[1]->key_comps) << what;
@@ -347,60 +357,67 @@ TEST(Search, PassRestoresState) {
 // The worker's search state over the search tables against the recursive definition on
 // random worlds: per pass the same best, the same count of complete derivations and the same
 // heap slots afterwards, which decide the order of the second pass; after the line the state is
-// empty again.
+// empty again. Small worlds are searched to the end; on larger ones, with partitions of half
+// the concepts, the heap grows past its small form and back, under smaller budgets.
 TEST(Search, WorkerStateExploresInTheOrderOfTheRecursiveDefinition) {
-  constexpr int kConcepts = 9;
-  std::mt19937 rng(11);
-  auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  std::vector<int> present(kConcepts), pending(kConcepts);
-  for (int round = 0; round < 120; ++round) {
-    auto cd = random_tables(rng, kConcepts, true);
-    auto tables = buildsearchtables(*cd);
-    SearchState st(*tables);
-    for (int trial = 0; trial < 24; ++trial) {
-      std::vector<int> partition;
-      for (int c = 0; c < kConcepts; ++c) {
-        if (below(3) == 0) partition.push_back(c);
+  struct Size {
+    int concepts, rounds, share, most_budget;
+  };
+  for (const Size size : {Size{9, 120, 3, 1000000}, Size{48, 16, 2, 300}}) {
+    const int kConcepts = size.concepts;
+    std::mt19937 rng(11);
+    auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::vector<int> present(kConcepts), pending(kConcepts);
+    for (int round = 0; round < size.rounds; ++round) {
+      auto cd = random_tables(rng, kConcepts, true);
+      auto tables = buildsearchtables(*cd);
+      SearchState st(*tables);
+      for (int trial = 0; trial < 24; ++trial) {
+        std::vector<int> partition;
+        for (int c = 0; c < kConcepts; ++c) {
+          if (below(size.share) == 0) partition.push_back(c);
+        }
+        std::shuffle(partition.begin(), partition.end(), rng);
+        const int budgets[] = {-2, -1, 0, 1, 2, 3, 5, 8, 20, size.most_budget};
+        ps.nsearch = budgets[below(10)];
+        ps.rheuristic = below(2);
+        BinHeap *heap = bh_alloc(kConcepts);
+        for (int p : partition) {
+          bh_insert(heap, p, cd->nder[p]);
+          ++present[p];
+          ++pending[p];
+          ASSERT_TRUE(st.add(p));
+        }
+        const int count = static_cast<int>(partition.size());
+        int best[2] = {BIGCOST, BIGCOST}, total[2] = {0, 0};
+        ArenaTables arena{*cd};
+        for (int allowrecip = 1; allowrecip >= 0; --allowrecip) {
+          st.nsofar = 0;
+          scorepartition(count, st, &total[0], &best[0], allowrecip);
+          ps.nsofar = 0;
+          Reference{heap, present.data(), pending.data(), arena, allowrecip, ps.nsofar}.score(
+              count, &total[1], &best[1]);
+          const std::string what = std::to_string(kConcepts) + " concepts, round " +
+                                   std::to_string(round) + " trial " + std::to_string(trial) +
+                                   " pass " + std::to_string(2 - allowrecip);
+          ASSERT_EQ(best[0], best[1]) << what;
+          ASSERT_EQ(st.nsofar, ps.nsofar) << what;
+          ASSERT_EQ(total[0], 0) << what;
+          std::vector<std::pair<int, long>> slots;
+          for (int i = 1; i <= st.heap().size(); ++i)
+            slots.emplace_back(st.heap().slot(i).item, st.heap().slot(i).key);
+          ASSERT_EQ(slots, heap_slots(heap)) << what;
+          if (st.nsofar <= ps.nsearch) break;
+        }
+        st.clear(partition);
+        ASSERT_EQ(st.heap().size(), 0);
+        for (int c = 0; c < kConcepts; ++c) ASSERT_FALSE(st.present(c)) << c;
+        bh_free(heap);
+        for (int p : partition) present[p] = pending[p] = 0;
       }
-      std::shuffle(partition.begin(), partition.end(), rng);
-      const int budgets[] = {-2, -1, 0, 1, 2, 3, 5, 8, 20, 1000000};
-      ps.nsearch = budgets[below(10)];
-      ps.rheuristic = below(2);
-      BinHeap *heap = bh_alloc(kConcepts);
-      for (int p : partition) {
-        bh_insert(heap, p, cd->nder[p]);
-        ++present[p];
-        ++pending[p];
-        ASSERT_TRUE(st.add(p));
-      }
-      const int count = static_cast<int>(partition.size());
-      int best[2] = {BIGCOST, BIGCOST}, total[2] = {0, 0};
-      ArenaTables arena{*cd};
-      for (int allowrecip = 1; allowrecip >= 0; --allowrecip) {
-        st.nsofar = 0;
-        scorepartition(count, st, &total[0], &best[0], allowrecip);
-        ps.nsofar = 0;
-        Reference{heap, present.data(), pending.data(), arena, allowrecip, ps.nsofar}.score(
-            count, &total[1], &best[1]);
-        const std::string what = "round " + std::to_string(round) + " trial " +
-                                 std::to_string(trial) + " pass " + std::to_string(2 - allowrecip);
-        ASSERT_EQ(best[0], best[1]) << what;
-        ASSERT_EQ(st.nsofar, ps.nsofar) << what;
-        ASSERT_EQ(total[0], 0) << what;
-        std::vector<std::pair<int, long>> slots;
-        for (int i = 1; i <= st.heap().size(); ++i)
-          slots.emplace_back(st.heap().slot(i).item, st.heap().slot(i).key);
-        ASSERT_EQ(slots, heap_slots(heap)) << what;
-        if (st.nsofar <= ps.nsearch) break;
-      }
-      st.clear(partition);
-      ASSERT_EQ(st.heap().size(), 0);
-      for (int c = 0; c < kConcepts; ++c) ASSERT_FALSE(st.present(c)) << c;
-      bh_free(heap);
-      for (int p : partition) present[p] = pending[p] = 0;
+      my_free(cd.get());
+      ps = ScorerParams();
     }
-    my_free(cd.get());
-    ps = ScorerParams();
   }
 }
 
@@ -428,7 +445,11 @@ TEST(Search, WorkerLinesMatchTheRecursiveDefinition) {
       ps.nsearch = budgets[below(5)];
       ps.rheuristic = below(2);
       std::string out, err;
-      worker.scoreline(values, trial + 1, out, err);
+      pipeline::PartitionLine line;
+      line.values = values;
+      line.line = trial + 1;
+      line.size = static_cast<long>(values.size());
+      worker.scoreline(line, out, err);
       uint64_t complete = 0;
       bool second = false;
       const int best = scoreplainly(

@@ -1,6 +1,6 @@
 // Loads the tables named by its five arguments (enumind, cxc, dep, cx, rmat files) and prints
 // what they hold: the nonzero enumeration entries, every concept with derivations or a
-// reciprocal, and each derivation's components, complexity and total complexity.
+// reciprocal, and each derivation's complexity and components as the search's records hold them.
 //
 //   tables_dump_tool [--threads N] [--chunk BYTES] [--digest] ENUMIND CXC DEP CX RMAT
 //
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "searchtables.h"
 #include "tables.h"
 
 namespace {
@@ -54,11 +55,15 @@ int main(int argc, char **argv) {
   }
   char *fields[] = {ps.enumindfile, ps.cxcfile, ps.depfile, ps.cxfile, ps.rmatfile};
   for (int i = 0; i < 5; ++i) std::snprintf(fields[i], MAXLINE, "%s", argv[a + i]);
-  if (threads > 0 || chunk > 0) {
-    loadtables(&cd, threads > 0 ? threads : 1, chunk > 0 ? chunk : size_t{1} << 18);
-  } else {
-    readcomponentdata(&cd);
-  }
+  const int status = threads > 0 || chunk > 0 ? loadtables(&cd, threads > 0 ? threads : 1,
+                                                           chunk > 0 ? chunk : size_t{1} << 18)
+                                              : readcomponentdata(&cd);
+  if (status != 0) return status;
+  const SearchTables &t = *cd.search;
+  // Derivation i of concept c as the search reads it.
+  auto derivation = [&](int c, int i) -> const SearchTables::Derivation & {
+    return t.derivations[t.derivations[t.concepts[c].first + static_cast<uint32_t>(i)].at];
+  };
   if (digest) {
     Digest d;
     for (int k = 0; k < NCONCEPTS; ++k) {
@@ -66,27 +71,32 @@ int main(int argc, char **argv) {
       d.add(cd.nder[k]);
       d.add(cd.recip[k]);
       for (int i = 0; i < cd.nder[k]; ++i) {
-        for (int v : {cd.ncomp(k)[i], cd.comp1(k)[i], cd.comp2(k)[i], cd.cx(k)[i], cd.cxc(k)[i]}) {
-          d.add(v);
-        }
+        const SearchTables::Derivation &r = derivation(k, i);
+        for (int v : {r.cx, r.m1, r.m2}) d.add(v);
       }
     }
-    std::printf("nenumind %d, %zu derivations, digest %016llx\n", cd.nenumind, cd.nderivations,
+    std::printf("nenumind %d, %zu derivations, digest %016llx\n", cd.nenumind, t.nderivations,
                 static_cast<unsigned long long>(d.h));
-    my_free(&cd);
     return 0;
   }
   for (int k = 0; k < NCONCEPTS; ++k) {
     if (cd.enumind[k] != 0) std::printf("enumind[%d] = %d\n", k, cd.enumind[k]);
   }
+  // A component as the record names it: "-" for none (the always-present concept), "r" after
+  // the component of a derivation from the reciprocal.
+  auto component = [](int32_t m) {
+    if (m == SearchTables::kAlways) return std::string("-");
+    if (m < 0) return std::to_string(m & SearchTables::kIndexMask) + "r";
+    return std::to_string(m);
+  };
   for (int c = 0; c < NCONCEPTS; ++c) {
     if (cd.nder[c] == 0 && cd.recip[c] == 0) continue;
     std::printf("concept %d: nder %d, recip %d\n", c, cd.nder[c], cd.recip[c]);
     for (int i = 0; i < cd.nder[c]; ++i) {
-      std::printf("  derivation %d: ncomp %d, comp %d %d, cx %d, cxc %d\n", i, cd.ncomp(c)[i],
-                  cd.comp1(c)[i], cd.comp2(c)[i], cd.cx(c)[i], cd.cxc(c)[i]);
+      const SearchTables::Derivation &r = derivation(c, i);
+      std::printf("  derivation %d: cx %d, components %s %s\n", i, r.cx, component(r.m1).c_str(),
+                  component(r.m2).c_str());
     }
   }
-  my_free(&cd);
   return 0;
 }

@@ -23,16 +23,25 @@ constexpr long kBigCost = 999999;
 struct World {
   const char *name;
   long concepts, partitions, min_part, max_part, min_der, max_der, items, nhalf, seed;
+  long leaves = 400, dead_ends = 500;  // per thousand; one concept without derivations in ...
 };
 
-// The last column is the seed.
+// The column after nhalf is the seed.
 const World kWorlds[] = {
-    {"tiny", 30, 3, 4, 30, 2, 8, 79, 40, 1},         {"small", 2000, 20, 4, 30, 2, 8, 79, 40, 2},
-    {"few_items", 5000, 100, 1, 10, 0, 3, 10, 0, 3}, {"one_derivation", 12, 2, 1, 3, 1, 1, 5, 5, 4},
+    {"tiny", 30, 3, 4, 30, 2, 8, 79, 40, 1},
+    {"small", 2000, 20, 4, 30, 2, 8, 79, 40, 2},
+    {"few_items", 5000, 100, 1, 10, 0, 3, 10, 0, 3},
+    {"one_derivation", 12, 2, 1, 3, 1, 1, 5, 5, 4},
     {"smallest", 2, 1, 1, 1, 0, 2, 1, 1, 5},
+    // The benchmark's hard world in small: fewer derivations without components, no dead ends.
+    {"hard", 3000, 30, 4, 30, 2, 8, 79, 40, 6, 260, 0},
+    {"all_leaves", 500, 10, 1, 8, 1, 4, 20, 10, 7, 1000, 50},
+    {"no_leaves", 500, 10, 1, 8, 1, 4, 20, 10, 8, 0, 50},
 };
 
-void PrintTo(const World &w, std::ostream *os) { *os << w.name; }
+void PrintTo(const World &w, std::ostream *os) {
+  *os << w.name;
+}
 
 fs::path run_genworld(const World &w, const std::string &tag) {
   fs::path dir = fs::path(testing::TempDir()) / ("tools_genworld_" + tag + "_" + w.name);
@@ -41,7 +50,8 @@ fs::path run_genworld(const World &w, const std::string &tag) {
   cmd << '"' << GENWORLD_PATH << "\" --dir \"" << dir.string() << "\" --concepts " << w.concepts
       << " --partitions " << w.partitions << " --min-part " << w.min_part << " --max-part "
       << w.max_part << " --min-der " << w.min_der << " --max-der " << w.max_der << " --items "
-      << w.items << " --nhalf " << w.nhalf << " --seed " << w.seed;
+      << w.items << " --nhalf " << w.nhalf << " --seed " << w.seed << " --leaves " << w.leaves
+      << " --dead-ends " << w.dead_ends;
   EXPECT_EQ(std::system(cmd.str().c_str()), 0) << cmd.str();
   return dir;
 }
@@ -138,8 +148,11 @@ TEST_P(GenWorld, FilesSatisfyTheLoaderChecks) {
     else
       EXPECT_TRUE(k >= w.min_der && k <= std::max(w.max_der, 2L)) << "concept " << c;
   }
-  if (n >= 10 && w.min_der > 0) {
+  if (n >= 10 && w.min_der > 0 && w.dead_ends > 0) {
     EXPECT_GE(dead, 1) << "no concept without derivations";
+  }
+  if (w.dead_ends == 0) {
+    EXPECT_EQ(dead, 0) << "concepts without derivations in a world without dead ends";
   }
 
   // Reciprocal pairs go both ways; each partner has exactly one derivation from the other.
@@ -162,6 +175,21 @@ TEST_P(GenWorld, FilesSatisfyTheLoaderChecks) {
     for (long i = 0; i < nder[static_cast<size_t>(a)]; ++i)
       if (comps[{a, i}] == std::vector<long>{b}) ++from;
     EXPECT_EQ(from, 1) << "derivations of " << a << " from its reciprocal " << b;
+  }
+
+  // --leaves: the share of derivations without components. All of them: only those from the
+  // reciprocal have components; none: only concept 0 and a few exceptions have none.
+  long leaves = 0;
+  for (const auto &[at, c] : comps) {
+    if (c.empty()) {
+      ++leaves;
+    } else if (w.leaves == 1000) {
+      EXPECT_EQ(c, std::vector<long>{recip[at.first]})
+          << "derivation " << at.second << " of " << at.first << " has components";
+    }
+  }
+  if (w.leaves == 0) {
+    EXPECT_LT(leaves * 20, static_cast<long>(comps.size())) << "too many without components";
   }
 
   // Need values: one per item, not negative, adding up to 1.

@@ -399,8 +399,10 @@ TEST_F(Action, ArraysOfOtherTypesAndDelimiters) {
   ASSERT_EQ(m, 3);
   EXPECT_EQ(sh[0], 1);
   EXPECT_EQ(sh[1], 0);
-  EXPECT_EQ(sh[2], -25536);
-  EXPECT_EQ(err, "OPT Warning: String [x] is not a valid integer, will use [0]\n");
+  EXPECT_EQ(sh[2], 32767);  // the nearest end of the range
+  EXPECT_EQ(err,
+            "OPT Warning: String [x] is not a valid integer, will use [0]\n"
+            "OPT Warning: String [40000] is not a valid integer, will use [32767]\n");
   free(sh);
 
   int k = 0;

@@ -9,9 +9,31 @@
 #include "heap.h"
 #include "tables.h"
 
+// What a search does, counted by a benchmark to describe a world: levels (concepts taken),
+// those of them that take the ready shortcut, the heap's size when a concept is taken, and its
+// inserts and deletes.
+struct SearchCounts {
+  uint64_t levels = 0, shortcuts = 0, heap_sizes = 0, inserts = 0, deletes = 0;
+};
+struct NoCounting {
+  void level(int, bool) {}
+  void insert() {}
+  void erase() {}
+};
+struct Counting {
+  SearchCounts *to;
+  void level(int heap_size, bool shortcut) {
+    ++to->levels;
+    to->shortcuts += shortcut;
+    to->heap_sizes += static_cast<uint64_t>(heap_size);
+  }
+  void insert() { ++to->inserts; }
+  void erase() { ++to->deletes; }
+};
+
 // Tables gives, for concept c, the per-derivation arrays ncomp(c), comp1(c), comp2(c) and
-// cx(c), and nder(c), recip(c) and a writable recipmark(c).
-template <class Tables>
+// cx(c), and nder(c), recip(c) and a writable recipmark(c). Count is NoCounting or Counting.
+template <class Tables, class Count = NoCounting>
 struct RecursiveSearch {
   BinHeap *heap;
   int *present;
@@ -19,6 +41,7 @@ struct RecursiveSearch {
   Tables &t;
   int allowrecip;
   int &nsofar;  // complete derivations of the pass
+  [[no_unique_address]] Count count{};
 
   bool from_recip(int c, int i) const { return t.ncomp(c)[i] == 1 && t.comp1(c)[i] == t.recip(c); }
 
@@ -52,7 +75,9 @@ struct RecursiveSearch {
     }
     long key;
     const int c = bh_min(heap, &key);
+    const int heap_size = heap->n;
     bh_delete(heap, c);
+    count.erase();
     --pending[c];
     int remaining = npending - 1;
     int pick = -1, lowest = BIGCOST;
@@ -62,6 +87,7 @@ struct RecursiveSearch {
         pick = i;
       }
     }
+    count.level(heap_size, pick >= 0);
     const int first = pick >= 0 ? pick : 0, last = pick >= 0 ? pick + 1 : static_cast<int>(key);
     for (int i = first; i < last; ++i) {
       bool marked = false;
@@ -76,6 +102,7 @@ struct RecursiveSearch {
       for (int s = 0; s < n && s < 2; ++s) {
         if (present[comps[s]]++ == 0) {
           bh_insert(heap, comps[s], t.nder(comps[s]));
+          count.insert();
           ++pending[comps[s]];
           ++remaining;
         }
@@ -84,6 +111,7 @@ struct RecursiveSearch {
       for (int s = 0; s < n && s < 2; ++s) {
         if (--present[comps[s]] == 0) {
           bh_delete(heap, comps[s]);
+          count.erase();
           --pending[comps[s]];
           --remaining;
         }
@@ -92,6 +120,7 @@ struct RecursiveSearch {
       if (marked) t.recipmark(c) = 0;
     }
     bh_insert(heap, c, key);
+    count.insert();
     ++pending[c];
   }
 };

@@ -1,0 +1,395 @@
+// The shared reading of text inputs: white space, tokens, whole numbers, whole lines from
+// regular files, pipes and gzip data, and the fixed message texts.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lines.h"
+#include "messages.h"
+#include "temp_file.h"
+#include "tokens.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Space, IsTheCLocalesWhiteSpace) {
+  for (int c = -128; c < 128; ++c) {
+    const char ch = static_cast<char>(c);
+    EXPECT_EQ(text::is_space(ch), std::isspace(static_cast<unsigned char>(ch)) != 0) << c;
+  }
+}
+
+std::vector<std::string> tokens(std::string_view line) {
+  std::vector<std::string> out;
+  text::for_each_token(line, [&](std::string_view t) { out.emplace_back(t); });
+  return out;
+}
+
+TEST(Tokens, AnyWhiteSpaceSeparates) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"12 0 5 7 ", {"12", "0", "5", "7"}},
+      {"1\t2 3", {"1", "2", "3"}},
+      {"\t\v\f\r 3  \r", {"3"}},
+      {"a\tb\rc\fd\ve", {"a", "b", "c", "d", "e"}},
+      {"", {}},
+      {" \t ", {}},
+      {std::string("x\0y z", 5), {std::string("x\0y", 3), "z"}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(tokens(c.line), c.want) << c.line;
+}
+
+TEST(WholeNumbers, SignAndDigitsOnly) {
+  using text::Whole;
+  struct Case {
+    const char *token;
+    Whole kind;
+    int64_t value;
+  } cases[] = {
+      {"42", Whole::kNumber, 42},
+      {"-7", Whole::kNumber, -7},
+      {"+8", Whole::kNumber, 8},
+      {"007", Whole::kNumber, 7},
+      {"0", Whole::kNumber, 0},
+      {"-0", Whole::kNumber, 0},
+      {"999999999999999999", Whole::kNumber, 999999999999999999},
+      {"9223372036854775807", Whole::kNumber, INT64_MAX},
+      {"-9223372036854775808", Whole::kNumber, INT64_MIN},
+      {"00000000000000000000000000042", Whole::kNumber, 42},
+      {"9223372036854775808", Whole::kOutOfRange, INT64_MAX},
+      {"-9223372036854775809", Whole::kOutOfRange, INT64_MIN},
+      {"99999999999999999999", Whole::kOutOfRange, INT64_MAX},
+      {"184467440737095516160", Whole::kOutOfRange, INT64_MAX},  // wraps past 2^64 * 10
+      {"", Whole::kNotNumber, 0},
+      {"-", Whole::kNotNumber, 0},
+      {"+", Whole::kNotNumber, 0},
+      {"x", Whole::kNotNumber, 0},
+      {"12abc", Whole::kNotNumber, 0},
+      {"1,2", Whole::kNotNumber, 0},
+      {"1e5", Whole::kNotNumber, 0},
+      {"0x10", Whole::kNotNumber, 0},
+      {"3.0", Whole::kNotNumber, 0},
+      {"--3", Whole::kNotNumber, 0},
+      {"+-3", Whole::kNotNumber, 0},
+      {" 3", Whole::kNotNumber, 0},
+      {"3 ", Whole::kNotNumber, 0},
+      {"A", Whole::kNotNumber, 0},
+      {"99999999999999999999x", Whole::kNotNumber, 0},
+      {"\xd9\x41", Whole::kNotNumber, 0},
+  };
+  for (const Case &c : cases) {
+    int64_t v = -1;
+    EXPECT_EQ(text::read_whole(c.token, v), c.kind) << c.token;
+    EXPECT_EQ(v, c.value) << c.token;
+  }
+}
+
+struct Got {
+  std::vector<std::string> lines;
+  std::vector<long> numbers;
+  bool failed = false;
+  std::string error;
+};
+
+Got read_all(text::LineReader &r) {
+  Got g;
+  std::string_view line;
+  while (r.next(line)) {
+    g.lines.emplace_back(line);
+    g.numbers.push_back(r.line());
+  }
+  g.failed = r.failed();
+  g.error = r.error();
+  return g;
+}
+
+Got read_text(const std::string &bytes) {
+  TempFile f(bytes);
+  text::LineReader r(fileno(f.fp));
+  return read_all(r);
+}
+
+std::string gzip(const std::string &text, int level = 6) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&zs, text.size()) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef *>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(LineReader, WholeLinesAndTheirNumbers) {
+  struct Case {
+    std::string text;
+    Lines want;
+  } cases[] = {
+      {"1 2\n\n3", {"1 2", "", "3"}},
+      {"1 2\n\n3\n", {"1 2", "", "3"}},
+      {"", {}},
+      {"\n", {""}},
+      {"a\r\nb\r\n", {"a\r", "b\r"}},
+      {std::string("x\0y\n", 4), {std::string("x\0y", 3)}},
+      {std::string(3'000'000, '7') + "\nnext", {std::string(3'000'000, '7'), "next"}},
+  };
+  for (const Case &c : cases) {
+    const Got g = read_text(c.text);
+    EXPECT_EQ(g.lines, c.want) << c.text.substr(0, 20);
+    std::vector<long> numbers;
+    for (size_t i = 0; i < c.want.size(); ++i) numbers.push_back(static_cast<long>(i + 1));
+    EXPECT_EQ(g.numbers, numbers);
+    EXPECT_FALSE(g.failed);
+  }
+}
+
+TEST(LineReader, ManyLinesAcrossRefills) {
+  std::string text;
+  Lines want;
+  for (int i = 0; i < 300'000; ++i) {
+    want.push_back(std::to_string(i) + std::string(static_cast<size_t>(i % 23), ' '));
+    text += want.back() + "\n";
+  }
+  EXPECT_EQ(read_text(text).lines, want);
+  EXPECT_EQ(read_text(gzip(text)).lines, want);
+}
+
+TEST(LineReader, GzipIsReadAsItsText) {
+  const std::string text = "1 2\n3\t4\n" + std::string(200'000, '5') + "\nlast";
+  const Lines want = {"1 2", "3\t4", std::string(200'000, '5'), "last"};
+  EXPECT_EQ(read_text(gzip(text)).lines, want);
+  EXPECT_EQ(read_text(gzip(text, 0)).lines, want);  // stored, not compressed
+  // Concatenated gzip files are one text.
+  EXPECT_EQ(read_text(gzip("1 2\n3") + gzip("\t4\n")).lines, (Lines{"1 2", "3\t4"}));
+  EXPECT_TRUE(read_text(gzip("")).lines.empty());
+  EXPECT_FALSE(read_text(gzip("")).failed);
+  // Only the first two bytes tell: a text beginning with other bytes is plain.
+  EXPECT_EQ(read_text("\x1f\x8a 1\n").lines, (Lines{"\x1f\x8a 1"}));
+  EXPECT_EQ(read_text("\x1f").lines, (Lines{"\x1f"}));
+}
+
+TEST(LineReader, BadGzipFailsAfterWholeLinesOnly) {
+  std::string text;
+  for (int i = 0; i < 20'000; ++i) text += std::to_string(i * 7919) + " 12 13\n";
+  const std::string z = gzip(text);
+  const Got cut = read_text(z.substr(0, z.size() / 2));
+  EXPECT_TRUE(cut.failed);
+  EXPECT_EQ(cut.error, "the gzip data is cut short");
+  ASSERT_FALSE(cut.lines.empty());
+  for (size_t i = 0; i < cut.lines.size(); ++i) {
+    EXPECT_EQ(cut.lines[i], std::to_string(i * 7919) + " 12 13");
+  }
+  std::string broken = z;
+  broken[z.size() / 2] = static_cast<char>(broken[z.size() / 2] ^ 0x55);
+  broken[z.size() / 2 + 1] = static_cast<char>(broken[z.size() / 2 + 1] ^ 0x55);
+  const Got bad = read_text(broken);
+  EXPECT_TRUE(bad.failed);
+  const Got trailing = read_text(z + "garbage");
+  EXPECT_TRUE(trailing.failed);
+  EXPECT_EQ(trailing.error, "the gzip data is corrupt");
+}
+
+// A pipe whose writing end a thread fills with the chunks, pausing between them.
+struct Pipe {
+  int fd[2] = {-1, -1};
+  Pipe() { EXPECT_EQ(pipe(fd), 0); }
+  ~Pipe() {
+    for (int f : fd)
+      if (f >= 0) close(f);
+  }
+  void write_all(const std::string &s) {
+    for (size_t done = 0; done < s.size();) {
+      const ssize_t n = ::write(fd[1], s.data() + done, s.size() - done);
+      ASSERT_GT(n, 0);
+      done += static_cast<size_t>(n);
+    }
+  }
+  void close_write() {
+    close(fd[1]);
+    fd[1] = -1;
+  }
+};
+
+TEST(LineReader, APipeGivesEachLineAsSoonAsItHasArrived) {
+  for (bool compressed : {false, true}) {
+    Pipe p;
+    text::LineReader r(p.fd[0]);
+    int waits = 0;
+    std::string_view line;
+    for (int i = 1; i <= 4; ++i) {
+      const std::string text = std::to_string(i) + " 5\n";
+      if (compressed) {
+        // A gzip member for every line: each is complete when it arrives.
+        p.write_all(gzip(text));
+      } else {
+        p.write_all(text);
+      }
+      ASSERT_TRUE(r.next(line)) << i;
+      EXPECT_EQ(line, std::to_string(i) + " 5");
+    }
+    // Nothing has come yet: the hook runs before the read waits (here it writes the line).
+    r.set_wait_hook([&] {
+      if (waits++ == 0) p.write_all(compressed ? gzip("9\n") : "9\n");
+    });
+    ASSERT_TRUE(r.next(line));
+    EXPECT_EQ(line, "9");
+    EXPECT_EQ(waits, 1);
+    p.close_write();
+    EXPECT_FALSE(r.next(line));
+    EXPECT_FALSE(r.failed());
+    EXPECT_EQ(r.compressed(), compressed);
+  }
+}
+
+TEST(LineReader, APipeGivesTheLinesOfAFile) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += std::string(static_cast<size_t>(i % 301), 'x') + "\n";
+  text += "end";
+  for (const std::string &bytes : {text, gzip(text)}) {
+    Pipe p;
+    std::thread writer([&] {
+      for (size_t at = 0; at < bytes.size(); at += 4093) {
+        p.write_all(bytes.substr(at, 4093));
+        if (at % 7 == 0) std::this_thread::sleep_for(100us);
+      }
+      p.close_write();
+    });
+    text::LineReader r(p.fd[0]);
+    const Got g = read_all(r);
+    writer.join();
+    EXPECT_EQ(g.lines, read_text(text).lines);
+  }
+}
+
+TEST(LineReader, OpensByNameOrStandardInput) {
+  char dir[] = "/tmp/text_test.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/f.txt";
+  {
+    FILE *f = std::fopen(file.c_str(), "w");
+    std::fputs("1\n2\n", f);
+    std::fclose(f);
+  }
+  text::LineReader named(file);
+  EXPECT_EQ(named.open_error(), 0);
+  EXPECT_EQ(read_all(named).lines, (Lines{"1", "2"}));
+
+  text::LineReader missing(std::string(dir) + "/none");
+  EXPECT_EQ(missing.open_error(), ENOENT);
+  std::string_view line;
+  EXPECT_FALSE(missing.next(line));
+
+  text::LineReader folder{std::string(dir)};
+  EXPECT_EQ(folder.open_error(), 0);
+  const Got g = read_all(folder);
+  EXPECT_TRUE(g.failed);
+  EXPECT_EQ(g.error, std::strerror(EISDIR));
+
+  const int saved = dup(0);
+  const int in = open(file.c_str(), O_RDONLY);
+  dup2(in, 0);
+  {
+    text::LineReader standard("-");
+    EXPECT_EQ(read_all(standard).lines, (Lines{"1", "2"}));
+  }
+  dup2(saved, 0);
+  close(saved);
+  close(in);
+  unlink(file.c_str());
+  rmdir(dir);
+}
+
+TEST(LineReader, RestIsBlank) {
+  struct Case {
+    std::string rest;
+    bool blank;
+  } cases[] = {
+      {"", true},
+      {" \n\t\r\n \f\v", true},
+      {"\n\nx", false},
+      {"  A\n", false},
+      {std::string(3'000'000, ' '), true},
+      {std::string(1, '\0'), false},
+  };
+  for (const Case &c : cases) {
+    for (bool compressed : {false, true}) {
+      const std::string text = "A\n" + c.rest;
+      TempFile f(compressed ? gzip(text) : text);
+      text::LineReader r(fileno(f.fp));
+      std::string_view line;
+      ASSERT_TRUE(r.next(line));
+      EXPECT_EQ(r.rest_is_blank(), c.blank) << c.rest.substr(0, 10);
+    }
+  }
+}
+
+TEST(LineReader, ConsumedCountsTheBytesOfTheFile) {
+  const std::string text = "12 3\n\n456\n7";
+  TempFile f(text);
+  text::LineReader r(fileno(f.fp));
+  std::string_view line;
+  std::vector<uint64_t> at;
+  while (r.next(line)) at.push_back(r.consumed());
+  EXPECT_EQ(at, (std::vector<uint64_t>{5, 6, 10, 11}));
+  const std::string z = gzip(text);
+  TempFile g(z);
+  text::LineReader rz(fileno(g.fp));
+  while (rz.next(line)) {
+  }
+  EXPECT_EQ(rz.consumed(), z.size());
+}
+
+TEST(Messages, Texts) {
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {text::cannot_read("needprobs", "nope.txt", ENOENT),
+       "couldn't read needprobs: nope.txt: No such file or directory\n"},
+      {text::cannot_read("partitions", "p.gz", "the gzip data is corrupt"),
+       "couldn't read partitions: p.gz: the gzip data is corrupt\n"},
+      {text::not_given("needprobs", "needfile", "scorecost"),
+       "couldn't read needprobs: no --needfile given (scorecost --help lists the options)\n"},
+      {text::not_whole("partfile p.txt", 3, "1,2", "999999"),
+       "partfile p.txt line 3: '1,2' is not a whole number; scored 999999\n"},
+      {text::not_whole("partfile p.txt", 3, std::string("a\tb\x01", 4), "nan"),
+       "partfile p.txt line 3: 'a\\x09b\\x01' is not a whole number; scored nan\n"},
+      {text::not_whole("p", 1, std::string(70, 'x'), "nan"),
+       "p line 1: '" + std::string(64, 'x') + "...' is not a whole number; scored nan\n"},
+      {text::a_line_ends("partfile p.txt", 9),
+       "partfile p.txt line 9: a line beginning with \"A\" ends the partitions; the lines after "
+       "it are not read\n"},
+      {text::refused_summary("scorecost", 2, 10, "nan"),
+       "scorecost: 2 of 10 lines refused (scored nan); see the messages above\n"},
+      {text::enumeration_outside("partfile p", 2, "99999999999999999999", 779999, "999999"),
+       "partfile p line 2: enumeration number 99999999999999999999 outside 1..779999; scored "
+       "999999\n"},
+      {text::named_twice("partfile p", 2, 17, "3", "+3", "999999"),
+       "partfile p line 2: concept 17 named twice (enumeration numbers 3 and +3); scored 999999\n"},
+      {text::no_compex_line("partfile p", 4, "-3"),
+       "partfile p line 4: category -3 has no compex line; counted as empty\n"},
+      {text::need_above_one(12, 3),
+       "12 need values above 1, the first 3; need values are probabilities"},
+      {text::need_above_one(1, 1.5), "1 need value above 1: 1.5; need values are probabilities"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+}  // namespace

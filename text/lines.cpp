@@ -1,0 +1,198 @@
+#include "lines.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "tokens.h"
+
+namespace text {
+
+namespace {
+// A read of a regular file; the buffer grows beyond it for a longer line.
+constexpr size_t kBlock = size_t{1} << 20;
+// A read of a pipe or terminal, which gives what has arrived without waiting for more.
+constexpr size_t kStreamBlock = size_t{1} << 16;
+constexpr size_t kCompressedBlock = size_t{1} << 18;
+}  // namespace
+
+// The state of a gzip input: zlib's stream and the compressed bytes read ahead.
+struct LineReader::Inflater {
+  z_stream zs{};
+  std::vector<unsigned char> in;
+  bool member_ended = false;  // a gzip member ended; another may follow
+
+  Inflater() {
+    if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
+  }
+  ~Inflater() { inflateEnd(&zs); }
+  Inflater(const Inflater &) = delete;
+  Inflater &operator=(const Inflater &) = delete;
+};
+
+LineReader::LineReader(const std::string &name, Gzip gzip) : gzip_(gzip) {
+  if (name == "-") {
+    fd_ = 0;
+    return;
+  }
+  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    open_errno_ = errno;
+    eof_ = true;
+    return;
+  }
+  owned_ = true;
+}
+
+LineReader::LineReader(int fd, Gzip gzip) : fd_(fd), gzip_(gzip) {}
+
+LineReader::~LineReader() {
+  if (owned_) ::close(fd_);
+}
+
+uint64_t LineReader::consumed() const {
+  return z_ ? raw_ : given_;
+}
+
+size_t LineReader::read_raw(char *to, size_t room) {
+  for (;;) {
+    if (stream_ && wait_hook_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 0) == 0) wait_hook_();
+    }
+    const ssize_t n = ::read(fd_, to, room);
+    if (n >= 0) {
+      raw_ += static_cast<uint64_t>(n);
+      return static_cast<size_t>(n);
+    }
+    if (errno != EINTR) {
+      error_ = std::strerror(errno);
+      return 0;
+    }
+  }
+}
+
+void LineReader::start() {
+  started_ = true;
+  struct stat st;
+  stream_ = fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode);
+  buf_.resize(stream_ ? kStreamBlock : kBlock);
+  // The first two bytes tell a gzip file: a pipe may give them one at a time.
+  while (end_ < 2) {
+    const size_t n = read_raw(buf_.data() + end_, buf_.size() - end_);
+    if (n == 0) break;
+    end_ += n;
+  }
+  if (gzip_ == Gzip::kText && end_ >= 2 && static_cast<unsigned char>(buf_[0]) == 0x1f &&
+      static_cast<unsigned char>(buf_[1]) == 0x8b) {
+    z_ = std::make_unique<Inflater>();
+    z_->in.assign(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(end_));
+    if (z_->in.size() < kCompressedBlock) z_->in.resize(kCompressedBlock);
+    z_->zs.next_in = z_->in.data();
+    z_->zs.avail_in = static_cast<uInt>(end_);
+    end_ = 0;
+  } else if (end_ == 0) {
+    eof_ = true;
+  }
+}
+
+// Inflates into buf_[end_, end_ + room); false when nothing more comes.
+bool LineReader::inflate_more(size_t room) {
+  z_stream &zs = z_->zs;
+  for (;;) {
+    if (zs.avail_in == 0) {
+      const size_t n = read_raw(reinterpret_cast<char *>(z_->in.data()), z_->in.size());
+      if (n == 0) {
+        if (error_.empty() && !z_->member_ended) error_ = "the gzip data is cut short";
+        eof_ = true;
+        return false;
+      }
+      zs.next_in = z_->in.data();
+      zs.avail_in = static_cast<uInt>(n);
+    }
+    if (z_->member_ended) {
+      // Concatenated gzip files read as one text, as gzip itself reads them.
+      inflateReset(&zs);
+      z_->member_ended = false;
+    }
+    zs.next_out = reinterpret_cast<unsigned char *>(buf_.data() + end_);
+    zs.avail_out = static_cast<uInt>(room);
+    const int r = inflate(&zs, Z_NO_FLUSH);
+    const size_t got = room - zs.avail_out;
+    end_ += got;
+    if (r == Z_STREAM_END) {
+      z_->member_ended = true;
+    } else if (r != Z_OK && r != Z_BUF_ERROR) {
+      error_ = r == Z_MEM_ERROR ? std::strerror(ENOMEM) : "the gzip data is corrupt";
+      eof_ = true;
+      return false;
+    }
+    if (got > 0) return true;
+  }
+}
+
+bool LineReader::fill() {
+  if (!started_) {
+    start();
+    if (end_ > 0) return true;
+  }
+  if (eof_) return false;
+  if (pos_ > 0 && (pos_ >= buf_.size() / 2 || end_ == buf_.size())) {
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    scanned_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // one line fills the buffer
+  const size_t room = buf_.size() - end_;
+  if (z_) return inflate_more(room);
+  const size_t n = read_raw(buf_.data() + end_, room);
+  end_ += n;
+  if (n == 0) eof_ = true;
+  return n > 0;
+}
+
+bool LineReader::next(std::string_view &line) {
+  if (fd_ < 0) return false;
+  for (;;) {
+    const void *nl =
+        scanned_ < end_ ? std::memchr(buf_.data() + scanned_, '\n', end_ - scanned_) : nullptr;
+    if (nl) {
+      const size_t at = static_cast<size_t>(static_cast<const char *>(nl) - buf_.data());
+      line = std::string_view(buf_.data() + pos_, at - pos_);
+      given_ += at + 1 - pos_;
+      pos_ = scanned_ = at + 1;
+      ++line_;
+      return true;
+    }
+    scanned_ = end_;
+    if (fill()) continue;
+    // The end: the rest is a last line without a line end, unless the input failed, when a
+    // line cut short must not pass for a whole one.
+    if (pos_ == end_ || failed()) return false;
+    line = std::string_view(buf_.data() + pos_, end_ - pos_);
+    given_ += end_ - pos_;
+    pos_ = scanned_ = end_;
+    ++line_;
+    return true;
+  }
+}
+
+bool LineReader::rest_is_blank() {
+  if (fd_ < 0) return true;
+  for (;;) {
+    for (size_t i = pos_; i < end_; ++i) {
+      if (!is_space(buf_[i])) return false;
+    }
+    pos_ = scanned_ = end_;
+    if (!fill()) return true;
+  }
+}
+
+}  // namespace text

@@ -1,0 +1,85 @@
+// The whole-line reader of text inputs: lines of any length, from a named file, standard input
+// or an open descriptor, plain or gzip-compressed (recognised by its first two bytes, whatever
+// the name, and read as the text it holds).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace text {
+
+// Whether gzip data is read as the text it holds (partition files) or as it stands (tables).
+enum class Gzip { kText, kAsIs };
+
+class LineReader {
+ public:
+  // Opens the file of that name for reading; "-" is standard input. open_error() tells whether
+  // that failed.
+  explicit LineReader(const std::string &name, Gzip gzip = Gzip::kText);
+  // Reads fd, which stays the caller's, from where it stands.
+  explicit LineReader(int fd, Gzip gzip = Gzip::kText);
+  ~LineReader();
+  LineReader(const LineReader &) = delete;
+  LineReader &operator=(const LineReader &) = delete;
+
+  // The errno of a failed open, 0 when the file is open.
+  int open_error() const { return open_errno_; }
+
+  // The descriptor read (-1 when the open failed).
+  int fd() const { return fd_; }
+
+  // The next line, without its line end ('\n'; a '\r' before it stays, as white space). The
+  // last line of a file need not end with '\n'. The view stays valid until the next call.
+  // Returns false at the end of the input, or when it cannot be read (see failed()).
+  bool next(std::string_view &line);
+
+  // Number of the last line given, counted from 1.
+  long line() const { return line_; }
+
+  // Bytes of the file as stored taken up to the end of the last line given; for a compressed
+  // file, the compressed bytes read so far.
+  uint64_t consumed() const;
+
+  // Whether the input is gzip-compressed.
+  bool compressed() const { return z_ != nullptr; }
+
+  // After next() returned false: whether the input could not be read to its end, and why (the
+  // strerror text, or what is wrong with the compressed data).
+  bool failed() const { return !error_.empty(); }
+  const std::string &error() const { return error_; }
+
+  // Reads on until the first character that is not white space: true when there is none, up to
+  // the end of the input. Lines are not counted any further.
+  bool rest_is_blank();
+
+  // Called when the input is a pipe or terminal and the next read would wait for more input,
+  // just before it waits: a caller holding finished work can hand it on first.
+  void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
+
+ private:
+  struct Inflater;
+
+  void start();
+  bool fill();
+  size_t read_raw(char *to, size_t room);
+  bool inflate_more(size_t room);
+
+  int fd_ = -1;
+  Gzip gzip_ = Gzip::kText;
+  bool owned_ = false;
+  int open_errno_ = 0;
+  bool started_ = false, eof_ = false, stream_ = false;
+  std::vector<char> buf_;
+  size_t pos_ = 0, end_ = 0, scanned_ = 0;  // scanned_: no line end in buf_[pos_, scanned_)
+  long line_ = 0;
+  uint64_t given_ = 0, raw_ = 0;  // bytes given in lines; bytes read from the descriptor
+  std::string error_;
+  std::unique_ptr<Inflater> z_;
+  std::function<void()> wait_hook_;
+};
+
+}  // namespace text

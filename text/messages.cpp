@@ -1,0 +1,96 @@
+#include "messages.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace text {
+
+namespace {
+
+std::string at_line(std::string_view label, long line) {
+  return std::string(label) + " line " + std::to_string(line) + ": ";
+}
+
+}  // namespace
+
+std::string cannot_read(std::string_view what, std::string_view name, int err) {
+  return cannot_read(what, name, std::strerror(err));
+}
+
+std::string cannot_read(std::string_view what, std::string_view name, std::string_view reason) {
+  std::string s = "couldn't read ";
+  s.append(what).append(": ").append(name).append(": ").append(reason) += '\n';
+  return s;
+}
+
+std::string not_given(std::string_view what, std::string_view option, std::string_view program) {
+  std::string s = "couldn't read ";
+  s.append(what).append(": no --").append(option).append(" given (").append(program);
+  return s + " --help lists the options)\n";
+}
+
+std::string not_whole(std::string_view label, long line, std::string_view token,
+                      std::string_view result) {
+  std::string s = at_line(label, line) + "'" + shown(token) + "' is not a whole number; scored ";
+  return s.append(result) + '\n';
+}
+
+std::string a_line_ends(std::string_view label, long line) {
+  return at_line(label, line) +
+         "a line beginning with \"A\" ends the partitions; the lines after it are not read\n";
+}
+
+std::string refused_summary(std::string_view program, uint64_t refused, uint64_t lines,
+                            std::string_view result) {
+  std::string s(program);
+  s += ": " + std::to_string(refused) + " of " + std::to_string(lines) + " lines refused (scored ";
+  return s.append(result) + "); see the messages above\n";
+}
+
+std::string enumeration_outside(std::string_view label, long line, std::string_view number,
+                                int last, std::string_view result) {
+  std::string s = at_line(label, line) + "enumeration number ";
+  s.append(number) += " outside 1.." + std::to_string(last) + "; scored ";
+  return s.append(result) + '\n';
+}
+
+std::string named_twice(std::string_view label, long line, int concept_index, std::string_view a,
+                        std::string_view b, std::string_view result) {
+  std::string s = at_line(label, line) + "concept " + std::to_string(concept_index) +
+                  " named twice (enumeration numbers ";
+  s.append(a).append(" and ").append(b).append("); scored ").append(result);
+  return s + '\n';
+}
+
+std::string no_compex_line(std::string_view label, long line, std::string_view number) {
+  std::string s = at_line(label, line) + "category ";
+  return s.append(number) + " has no compex line; counted as empty\n";
+}
+
+std::string need_above_one(uint64_t count, double first) {
+  char value[64];
+  std::snprintf(value, sizeof value, "%g", first);
+  std::string s = std::to_string(count);
+  s += count == 1 ? " need value above 1: " : " need values above 1, the first ";
+  return s + value + "; need values are probabilities";
+}
+
+std::string shown(std::string_view token) {
+  constexpr size_t kMax = 64;
+  std::string s;
+  const size_t n = token.size() < kMax ? token.size() : kMax;
+  for (size_t i = 0; i < n; ++i) {
+    const auto u = static_cast<unsigned char>(token[i]);
+    if (u >= 0x20 && u < 0x7f) {
+      s += token[i];
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      s += hex;
+    }
+  }
+  if (token.size() > kMax) s += "...";
+  return s;
+}
+
+}  // namespace text

@@ -1,0 +1,50 @@
+// The fixed message texts of the reading of partition files and tables, in one place. Every
+// function returns the whole message with its line end. label names a file as the messages
+// show it ("partfile parts.txt", "needfile need.txt").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// "couldn't read <what>: <name>: <strerror of err>": a file that cannot be opened or read.
+std::string cannot_read(std::string_view what, std::string_view name, int err);
+// The same with a reason of its own ("the gzip data is corrupt").
+std::string cannot_read(std::string_view what, std::string_view name, std::string_view reason);
+// "couldn't read <what>: no --<option> given (<program> --help lists the options)": a
+// required file option left empty.
+std::string not_given(std::string_view what, std::string_view option, std::string_view program);
+
+// "<label> line <n>: '<token>' is not a whole number; scored <result>".
+std::string not_whole(std::string_view label, long line, std::string_view token,
+                      std::string_view result);
+// "<label> line <n>: a line beginning with "A" ends the partitions; the lines after it are not
+// read".
+std::string a_line_ends(std::string_view label, long line);
+// "<program>: <refused> of <lines> lines refused (scored <result>); see the messages above".
+std::string refused_summary(std::string_view program, uint64_t refused, uint64_t lines,
+                            std::string_view result);
+
+// Messages of scorecomplexity about a partition line.
+// "<label> line <n>: enumeration number <number> outside 1..<last>; scored <result>".
+std::string enumeration_outside(std::string_view label, long line, std::string_view number,
+                                int last, std::string_view result);
+// "<label> line <n>: concept <c> named twice (enumeration numbers <a> and <b>); scored <result>".
+std::string named_twice(std::string_view label, long line, int concept_index, std::string_view a,
+                        std::string_view b, std::string_view result);
+// Message of scorecost about a partition line.
+// "<label> line <n>: category <number> has no compex line; counted as empty".
+std::string no_compex_line(std::string_view label, long line, std::string_view number);
+
+// "<count> need values above 1, the first <value>; need values are probabilities" (for one
+// value: "1 need value above 1: <value>; ..."): what a table loader's report puts after
+// "<label> line <n>: ", without a line end.
+std::string need_above_one(uint64_t count, double first);
+
+// A token as a message quotes it: printable characters as they are, others as \xNN, and a
+// token longer than 64 bytes cut there with "...".
+std::string shown(std::string_view token);
+
+}  // namespace text
