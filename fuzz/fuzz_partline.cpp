@@ -66,9 +66,9 @@ struct RefLine {
 
 // The partition lines of the text up to its end or an "A" line, and whether the warning about
 // that line is due.
-std::vector<RefLine> reference_partitions(std::string_view text, bool &warned) {
+std::vector<RefLine> reference_partitions(std::string_view text, bool &stopped, bool &warned) {
   std::vector<RefLine> out;
-  warned = false;
+  stopped = warned = false;
   size_t at = 0;
   while (at < text.size()) {
     size_t nl = text.find('\n', at);
@@ -85,6 +85,7 @@ std::vector<RefLine> reference_partitions(std::string_view text, bool &warned) {
       i = j;
     }
     if (!tokens.empty() && tokens[0][0] == 'A') {
+      stopped = true;
       for (size_t i = at; i < text.size(); ++i) {
         if (!std::isspace(static_cast<unsigned char>(text[i]))) warned = true;
       }
@@ -135,8 +136,8 @@ void check_partitions(std::string_view bytes, std::string_view plain, bool use_p
   fuzz::MemFile file(use_pipe ? std::string_view() : bytes);
   text::LineReader lines(fileno(use_pipe ? fp : file.fp()));
   pipeline::PartitionReader reader(lines, "fuzz");
-  bool warned;
-  const std::vector<RefLine> want = reference_partitions(plain, warned);
+  bool stopped, warned;
+  const std::vector<RefLine> want = reference_partitions(plain, stopped, warned);
   pipeline::PartitionLine got;
   size_t k = 0;
   for (; reader.next(got); ++k) {
@@ -159,7 +160,10 @@ void check_partitions(std::string_view bytes, std::string_view plain, bool use_p
     }
   }
   if (cut_short) {
-    if (!lines.failed()) fuzz::fail("%s: a cut-short input read without a failure", what);
+    // Unless the partitions ended at an "A" line before the cut, which the reader need not pass.
+    if (!lines.failed() && !(stopped && k == want.size())) {
+      fuzz::fail("%s: a cut-short input read without a failure", what);
+    }
     if (k > want.size()) fuzz::fail("%s: more lines than the whole input", what);
   } else {
     if (lines.failed()) fuzz::fail("%s: read failed: %s", what, lines.error().c_str());

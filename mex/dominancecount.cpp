@@ -1,5 +1,5 @@
 // c = dominancecount(x, y): for every row of the score columns x and y, the number of rows
-// that it dominates (see dominance.hpp for the rule).
+// that it dominates (see dominance/dominance.hpp for the rule).
 //
 // x is a real double m-by-n matrix of which only the first m values (its first column) are
 // read; y is a real double matrix with at least m values, of which the first m are read.
@@ -7,10 +7,11 @@
 // Prints "%d\n" for every multiple of 1000 below m as progress. An x of one row and several
 // columns is counted as the one row it is, with the warning "dominancecount:rowVector".
 //
-// A thin adapter over dominance::count_fast, built unchanged in this folder (dominance.hpp
-// beside it) by Octave's `mkoctfile --mex dominancecount.cpp` and MATLAB's
-// `mex dominancecount.cpp`. Bad calls raise errors with identifiers "dominancecount:...".
-// Defining DOMINANCECOUNT_QUADRATIC builds the m^2 form instead, for benchmarks.
+// A thin adapter over dominance::count_fast, built unchanged in this folder by Octave's
+// `mkoctfile --mex -I../dominance dominancecount.cpp` and MATLAB's
+// `mex -I../dominance dominancecount.cpp`. Bad calls raise errors with identifiers
+// "dominancecount:...". Defining DOMINANCECOUNT_QUADRATIC builds the m^2 form instead, for
+// benchmarks.
 #include <cstddef>
 #include <cstdint>
 

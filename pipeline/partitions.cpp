@@ -32,10 +32,29 @@ bool PartitionReader::next(PartitionLine &p) {
   p.size = 0;
   p.bad = {};
   bool plain = true;
-  size_t pos = 0;
+  const char *s = line.data();
+  const size_t n = line.size();
+  size_t i = 0;
   for (bool first = true;; first = false) {
-    const std::string_view t = text::next_token(line, pos);
-    if (t.empty()) break;
+    while (i < n && text::is_space(s[i])) ++i;
+    if (i == n) break;
+    const size_t start = i;
+    // The common token, up to 18 digits and nothing else, is cut and read in one pass.
+    uint64_t digits = 0;
+    for (; i < n && i - start < 18; ++i) {
+      const auto d = static_cast<unsigned>(static_cast<unsigned char>(s[i]) - '0');
+      if (d > 9) break;
+      digits = digits * 10 + d;
+    }
+    if (i > start && (i == n || text::is_space(s[i]))) {
+      if (digits == 0) continue;
+      ++p.size;
+      values_.push_back(static_cast<int64_t>(digits));
+      if (s[start] == '0') plain = false;
+      continue;
+    }
+    while (i < n && !text::is_space(s[i])) ++i;
+    const std::string_view t(s + start, i - start);
     if (first && t[0] == 'A') {
       if (!lines_.rest_is_blank()) ending_ = text::a_line_ends(label_, p.line);
       return false;
@@ -54,7 +73,7 @@ bool PartitionReader::next(PartitionLine &p) {
   }
   if (!plain) {
     // Rare: the tokens as written, for messages that must show them so.
-    pos = 0;
+    size_t pos = 0;
     for (std::string_view t; !(t = text::next_token(line, pos)).empty();) {
       int64_t v;
       if (text::read_whole(t, v) != text::Whole::kNotNumber && v != 0) written_.append(t) += ' ';

@@ -141,6 +141,20 @@ class Output {
   uint64_t refused() const { return refused_; }
 };
 
+// What the stream has read ahead of its descriptor (standard input after the Options library's
+// menu read its lines through it): the partition reader takes it first. Knowing the stream's
+// buffer needs the C library's layout of FILE (glibc's is public).
+std::string read_ahead(FILE *fp) {
+#ifdef __GLIBC__
+  if (fp->_IO_read_ptr < fp->_IO_read_end) {
+    return std::string(fp->_IO_read_ptr, static_cast<size_t>(fp->_IO_read_end - fp->_IO_read_ptr));
+  }
+#else
+  (void)fp;
+#endif
+  return {};
+}
+
 Ending score_here(PartitionReader &reader, Output &output, LineScorer &scorer) {
   PartitionLine p;
   Record r;
@@ -167,6 +181,7 @@ class Engine {
         label_(label),
         make_(make),
         scorers_(threads) {
+    lines_.read_first(read_ahead(partfp));
     // Batches in flight: enough that the workers can go on far past a slow line while the
     // writer waits for it (batches of costly lines hold a line or two each), and at most
     // 32 MiB of partition text in them.
@@ -480,6 +495,7 @@ Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Prog
   }
   progress.set_threads(1);
   text::LineReader lines(fileno(partfp));
+  lines.read_first(read_ahead(partfp));
   PartitionReader reader(lines, label);
   try {
     const Ending ending = score_here(reader, output, *first);

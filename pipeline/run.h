@@ -76,7 +76,7 @@ enum class Ending { kComplete, kWriteFailed, kReadFailed };
 // 'A', on threads worker threads (1: on the calling thread alone), and writes the results to out
 // in input order; messages go to standard error in input order, above the progress line, and
 // after them the summary of refused lines when there are any. partfp is read through its
-// descriptor, from where it stands (nothing may have been read through the stream). After
+// descriptor, after what the stream has already read ahead of it. After
 // kReadFailed, *read_error (when given) says why. After kWriteFailed with more than one thread,
 // worker threads may still be inside a line: the caller ends the process (std::_Exit) instead of
 // returning.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -82,7 +83,11 @@ void LineReader::start() {
   started_ = true;
   struct stat st;
   stream_ = fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode);
-  buf_.resize(stream_ ? kStreamBlock : kBlock);
+  buf_.resize(std::max(stream_ ? kStreamBlock : kBlock, 2 * ahead_.size()));
+  std::copy(ahead_.begin(), ahead_.end(), buf_.begin());
+  end_ = ahead_.size();
+  raw_ += ahead_.size();
+  ahead_.clear();
   // The first two bytes tell a gzip file: a pipe may give them one at a time.
   while (end_ < 2) {
     const size_t n = read_raw(buf_.data() + end_, buf_.size() - end_);

@@ -26,6 +26,10 @@ class LineReader {
   LineReader(const LineReader &) = delete;
   LineReader &operator=(const LineReader &) = delete;
 
+  // Bytes already taken from the descriptor through another buffer (a stdio stream's), which
+  // come before what is still to be read from it. Only before the first next().
+  void read_first(std::string_view bytes) { ahead_.assign(bytes); }
+
   // The errno of a failed open, 0 when the file is open.
   int open_error() const { return open_errno_; }
 
@@ -77,7 +81,7 @@ class LineReader {
   size_t pos_ = 0, end_ = 0, scanned_ = 0;  // scanned_: no line end in buf_[pos_, scanned_)
   long line_ = 0;
   uint64_t given_ = 0, raw_ = 0;  // bytes given in lines; bytes read from the descriptor
-  std::string error_;
+  std::string error_, ahead_;
   std::unique_ptr<Inflater> z_;
   std::function<void()> wait_hook_;
 };

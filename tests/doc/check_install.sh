@@ -10,8 +10,8 @@ fail() {
 }
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/scorecomplexity bin/scorecost share/man/man1/scorecomplexity.1 \
-  share/man/man1/scorecost.1; do
+for f in bin/scorecomplexity bin/scorecost bin/partscore-frontier \
+  share/man/man1/scorecomplexity.1 share/man/man1/scorecost.1 share/man/man1/partscore-frontier.1; do
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
 if [ -e "$prefix/lib/mex/dominancecount.mex" ]; then
@@ -26,6 +26,8 @@ if [ -e "$prefix/lib/mex/dominancecount.mex" ]; then
 fi
 if command -v man >/dev/null; then
   MANPATH=$prefix/share/man man -w scorecost >/dev/null || fail "man does not find scorecost"
+  MANPATH=$prefix/share/man man -w partscore-frontier >/dev/null ||
+    fail "man does not find partscore-frontier"
 fi
 rm -rf "$prefix"
 echo "installation complete"

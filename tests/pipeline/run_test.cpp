@@ -189,6 +189,21 @@ TEST(Run, AGzipFileGivesTheResultsOfItsText) {
   }
 }
 
+TEST(Run, WhatTheStreamReadAheadComesFirst) {
+  // The menu of the Options library reads its lines from standard input through the stream,
+  // which takes more than those lines from the descriptor.
+  for (int threads : {1, 4}) {
+    TempFile in("=\n1 2\n3\n"), out;
+    char menu_line[8];
+    ASSERT_NE(std::fgets(menu_line, sizeof menu_line, in.fp), nullptr);
+    pipeline::ResultFile file(fileno(out.fp));
+    pipeline::Progress progress("test", 0, false);
+    EXPECT_EQ(pipeline::score_lines(in.fp, "parts", file, progress, threads, fake()),
+              Ending::kComplete);
+    EXPECT_EQ(out.contents(), "1 3 2\n2 3 1\n") << threads << " threads";
+  }
+}
+
 TEST(Run, APipeGetsEachResultAsSoonAsItsLineHasArrived) {
   Pipe in, out;
   fcntl(out.fd[0], F_SETFL, O_NONBLOCK);

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# plot_frontier_test.sh SOURCE MEXDIR SCORECOMPLEXITY SCORECOST WORK
-# tools/plot-frontier as a user runs it: on the bundled example's results it writes the
-# picture and the frontier's line numbers; bad calls fail with a message and write nothing.
+# plot_frontier_test.sh SOURCE BINDIR SCORECOMPLEXITY SCORECOST WORK
+# tools/plot-frontier as a user runs it, without Octave: on the bundled example's results it
+# writes the picture and the frontier's line numbers; bad calls fail with a message and write
+# nothing. BINDIR holds partscore-frontier (put first on the PATH).
 set -euo pipefail
-source=$1 mexdir=$2 scorecomplexity=$3 scorecost=$4 work=$5
-plot=$source/tools/plot-frontier
-export PARTSCORE_MEXDIR=$mexdir
+source=$1 bindir=$2 scorecomplexity=$3 scorecost=$4 work=$5
+plot=$work/tools/plot-frontier
+export PATH=$bindir:$PATH
 
 fail() {
   echo "FAIL: $*" >&2
@@ -19,7 +20,9 @@ png_size() {
 }
 
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/tools"
+# A copy of the script, away from any build tree beside it, finds the program on the PATH.
+cp "$source"/tools/plot-frontier "$work/tools"
 cp "$source"/examples/small/* "$work"
 cd "$work"
 "$scorecomplexity" @scorecomplexity.opt
@@ -39,13 +42,18 @@ set +e
 [ $? -eq 2 ] && grep -q '^usage: plot-frontier COMPLEXITY-RESULT COST-RESULT OUT.png$' err.txt ||
   fail "usage: $(cat err.txt)"
 "$plot" complexity.out missing.out bad.png >/dev/null 2>err.txt
-[ $? -eq 1 ] && grep -q '^plot-frontier: cannot read missing.out' err.txt || fail "missing: $(cat err.txt)"
+[ $? -eq 1 ] && grep -q '^partscore-frontier: cannot read --cost file missing.out: ' err.txt ||
+  fail "missing: $(cat err.txt)"
 head -n 3 cost.out >short.out
 "$plot" complexity.out short.out bad.png >/dev/null 2>err.txt
-[ $? -eq 1 ] && grep -q 'complexity.out has 20 lines and short.out has 3' err.txt ||
+[ $? -eq 1 ] && grep -q 'short.out ends after line 3, but complexity.out goes on to line 20' err.txt ||
   fail "short: $(cat err.txt)"
 set -e
 [ ! -e bad.png ] && [ ! -e bad.frontier.txt ] || fail "a failed call left files"
+# Another format by the name's ending.
+out=$("$plot" complexity.out cost.out plane.svg)
+[ "$out" = "plot-frontier: wrote plane.svg and plane.frontier.txt (7 on the frontier)" ] ||
+  fail "unexpected output: $out"
 # Nothing on standard error when all goes well.
 "$plot" complexity.out cost.out again.png >/dev/null 2>err.txt
 [ ! -s err.txt ] || fail "standard error: $(cat err.txt)"

@@ -5,7 +5,8 @@ if(G_FIXTURE)
   # Result files that a run left in the fixture folder (tools/run-example writes them beside the
   # bundled example) are not inputs: no fixture holds a tracked *.out or frontier file.
   file(COPY ${G_FIXTURE}/ DESTINATION ${G_WORK} PATTERN "*.out" EXCLUDE
-       PATTERN "frontier.png" EXCLUDE PATTERN "frontier.frontier.txt" EXCLUDE)
+       PATTERN "frontier.png" EXCLUDE PATTERN "frontier.frontier.txt" EXCLUDE
+       PATTERN "frontier.tsv" EXCLUDE)
 endif()
 
 set(input_args)

@@ -1,0 +1,60 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "opt.h"
+#include "params.h"
+
+namespace frontier {
+namespace {
+
+// The default of --outfile. The Options library stores a new copy of every text it sets into a
+// string variable and never releases the text that was there, so the defaults are not
+// allocated: a text that differs from them is the library's copy, released here.
+char kStandardStream[] = "-";
+
+std::string take(char *text, const char *fallback) {
+  std::string s = text != nullptr ? text : fallback;
+  if (text != nullptr && text != kStandardStream) std::free(text);
+  return s;
+}
+
+}  // namespace
+
+Params parameters_getps(int *argc, char ***argv) {
+  char *complexity = nullptr;
+  char *cost = nullptr;
+  char *outfile = kStandardStream;
+  char *plot = nullptr;
+  int frontier_only = 0;
+  int logcost = 0;
+
+  optVersion(PARTSCORE_VERSION);
+  optrega(&complexity, OPT_STRING, 0, "complexity", "scorecomplexity result file (- stdin)");
+  optrega(&cost, OPT_STRING, 0, "cost", "scorecost result file (- stdin)");
+  optrega(&outfile, OPT_STRING, 0, "outfile", "table, tab-separated (- stdout)");
+  optrega(&frontier_only, OPT_BOOL, 0, "frontier-only", "only the frontier's rows");
+  optrega(&plot, OPT_STRING, 0, "plot", "picture to draw: .png, .svg or .pdf");
+  optrega(&logcost, OPT_BOOL, 0, "logcost", "logarithmic cost axis in the plot");
+
+  opt(argc, argv);
+  opt_free();
+  // A word the scan could not place ended it: every option after it would be lost.
+  if (*argc > 1) {
+    std::fprintf(stderr,
+                 "partscore-frontier: unexpected argument '%s'; options after it are not read\n",
+                 (*argv)[1]);
+    std::exit(1);
+  }
+
+  Params ps;
+  ps.complexity = take(complexity, "");
+  ps.cost = take(cost, "");
+  ps.outfile = take(outfile, "");
+  ps.plot = take(plot, "");
+  ps.frontier_only = frontier_only != 0;
+  ps.logcost = logcost != 0;
+  return ps;
+}
+
+}  // namespace frontier

@@ -1,0 +1,22 @@
+// Settings of partscore-frontier, filled from the command line by the Options library.
+#pragma once
+
+#include <string>
+
+namespace frontier {
+
+struct Params {
+  std::string complexity;      // scorecomplexity result file; "-" is standard input
+  std::string cost;            // scorecost result file of the same partition file
+  std::string outfile = "-";   // the table; "-" is standard output
+  std::string plot;            // picture to draw (.png, .svg or .pdf); empty: none
+  bool frontier_only = false;  // only the frontier's rows, in increasing complexity
+  bool logcost = false;        // a logarithmic cost axis in the picture
+};
+
+// Registers the options, processes the command line (and whatever options files, menu or
+// directives it names) and releases the option registry. Ends the process with status 1 after
+// a word that is not an option.
+Params parameters_getps(int *argc, char ***argv);
+
+}  // namespace frontier

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# pictures_test.sh PARTSCORE-FRONTIER PICTURE-PROBE FIXTURE WORK
+# The pictures of partscore-frontier on the bundled example's results: a PNG of 800 x 550
+# pixels on a white ground with the points, the frontier and dark text in their colours, a
+# well-formed SVG of the same size with the frontier's seven line numbers, a PDF, a logarithmic
+# cost axis, a picture without any point, and one of many points; a failed drawing leaves no
+# file and an older picture as it was.
+set -euo pipefail
+frontier=$1 probe=$2 fixture=$3 work=$4
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+rm -rf "$work"
+mkdir -p "$work"
+cp "$fixture"/example-*.txt "$work"
+cd "$work"
+example=(--complexity=example-complexity.txt --cost=example-cost.txt)
+
+# colours FILE: "width height white frontier points dark" of a PNG.
+colours() { "$probe" png "$1" ffffff cc401a 7389b3 000000; }
+
+"$frontier" "${example[@]}" --outfile=table.tsv --plot=frontier.png 2>err.txt
+[ ! -s err.txt ] || fail "standard error: $(cat err.txt)"
+[ "$(wc -l <table.tsv)" -eq 21 ] || fail "the table is not written beside the picture"
+read -r w h white front points dark < <(colours frontier.png)
+[ "$w $h" = "800 550" ] || fail "PNG size $w x $h"
+[ "$white" -gt $((800 * 550 / 2)) ] || fail "not mostly white: $white"
+[ "$front" -gt 300 ] || fail "frontier colour: $front pixels"
+[ "$points" -gt 100 ] || fail "point colour: $points pixels"
+[ "$dark" -gt 1000 ] || fail "dark text and axes: $dark pixels"
+
+"$frontier" "${example[@]}" --outfile=/dev/null --plot=frontier.svg
+[ "$("$probe" svg frontier.svg)" = "svg 800 550" ] || fail "SVG: $("$probe" svg frontier.svg)"
+for line in 5 6 10 11 16 19 20; do
+  grep -q "<text>$line</text>" frontier.svg || fail "SVG without the label $line"
+done
+grep -q "rgb(204,  64,  26)" frontier.svg || fail "SVG without the frontier's colour"
+grep -q "19 partitions, 7 on the frontier; left out: 1 without a complete derivation (999999)" \
+  frontier.svg || fail "SVG title"
+
+"$frontier" "${example[@]}" --outfile=/dev/null --plot=Frontier.PDF
+[ "$(head -c 5 Frontier.PDF)" = "%PDF-" ] || fail "not a PDF"
+tail -c 16 Frontier.PDF | grep -q '%%EOF' || fail "PDF not complete"
+
+"$frontier" "${example[@]}" --outfile=/dev/null --plot=log.svg --logcost=1
+grep -q "Cost (bits, logarithmic scale)" log.svg || fail "logarithmic axis not named"
+
+# No point to draw: every partition without a derivation.
+printf '999999 3\n999999 4\n' >none-complexity.txt
+printf '1.000000\n2.000000\n' >none-cost.txt
+"$frontier" --complexity=none-complexity.txt --cost=none-cost.txt --outfile=/dev/null \
+  --plot=none.png 2>err.txt
+[ ! -s err.txt ] || fail "standard error without points: $(cat err.txt)"
+read -r w h white front points dark < <(colours none.png)
+[ "$w $h $front" = "800 550 0" ] || fail "empty picture: $w $h $front"
+[ "$dark" -gt 1000 ] || fail "empty picture without axes and title"
+
+# Many points: thinned to the picture's grid, marks smaller, still every colour.
+awk 'BEGIN { srand(3); for (i = 0; i < 120000; i++) {
+  c = int(rand() * 400) + 10; printf "%d 5\n", c > "many-complexity.txt";
+  printf "%.6f\n", 0.5 + 3 * exp(-c / 150) + rand() * 2 > "many-cost.txt" } }'
+"$frontier" --complexity=many-complexity.txt --cost=many-cost.txt --outfile=/dev/null \
+  --plot=many.png 2>err.txt
+[ ! -s err.txt ] || fail "standard error with many points: $(cat err.txt)"
+read -r w h white front points dark < <(colours many.png)
+[ "$front" -gt 300 ] && [ "$points" -gt 10000 ] || fail "many points: $front $points"
+
+# A picture that cannot be written: status 1, a message, nothing left behind; an older
+# picture stays as it was.
+set +e
+"$frontier" "${example[@]}" --outfile=/dev/null --plot=nodir/x.png 2>err.txt
+status=$?
+set -e
+[ $status -eq 1 ] && grep -q '^partscore-frontier: cannot write nodir/x.png: ' err.txt ||
+  fail "unwritable picture: $status $(cat err.txt)"
+cp frontier.png before.png
+mkdir -p fake
+printf '#!/bin/sh\ncat >/dev/null\necho "broken gnuplot" >&2\nexit 3\n' >fake/gnuplot
+chmod +x fake/gnuplot
+set +e
+PATH=$PWD/fake:$PATH "$frontier" "${example[@]}" --outfile=/dev/null --plot=frontier.png 2>err.txt
+status=$?
+set -e
+[ $status -eq 1 ] || fail "failing gnuplot: status $status"
+[ "$(cat err.txt)" = "partscore-frontier: gnuplot failed drawing frontier.png (status 3):
+broken gnuplot" ] || fail "failing gnuplot: $(cat err.txt)"
+cmp -s before.png frontier.png || fail "a failed drawing changed the older picture"
+[ -z "$(ls -A | grep partscore-frontier)" ] || fail "temporary files left: $(ls -A)"
+echo "pictures: all checks passed"
