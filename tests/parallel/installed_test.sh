@@ -17,6 +17,12 @@ done
 for f in $share/slurm/partscore.sbatch $share/slurm/partscore-array.sbatch $share/slurm/srun-ssh; do
   [ -x "$dir/prefix/$f" ] || { echo "FAIL: $f is not executable" >&2; exit 1; }
 done
+# The frontier plot, when the build has it, with its man page.
+if [ -e "$build/frontier/partscore-frontier" ]; then
+  for f in bin/partscore-frontier share/man/man1/partscore-frontier.1; do
+    [ -e "$dir/prefix/$f" ] || { echo "FAIL: $f not installed" >&2; exit 1; }
+  done
+fi
 # The recipes find the runner of their installation from their folder.
 [ -x "$dir/prefix/$share/slurm/../../../../bin/partscore-parallel" ] ||
   { echo "FAIL: the recipes' path to bin/ is wrong" >&2; exit 1; }
