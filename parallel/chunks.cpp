@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-
-#include "lines.h"
-#include "tokens.h"
+#include <fstream>
 
 namespace chunks {
 
 namespace {
-
-// The test of the partition reader: the first token of the line begins with 'A'.
-bool stops_run(std::string_view line) {
-  size_t pos = 0;
-  const std::string_view first = text::next_token(line, pos);
-  return !first.empty() && first[0] == 'A';
-}
 
 template <class T>
 bool parse_number(std::string_view text, T &value) {
@@ -38,64 +29,17 @@ std::vector<std::string_view> fields(std::string_view s, size_t n) {
   return out;
 }
 
-// If s begins with label, an optional ':' and " line <digits>", gives the position and length
-// of the number.
-bool line_number_after(std::string_view s, std::string_view label, size_t &at, size_t &len) {
-  if (s.substr(0, label.size()) != label) return false;
-  size_t i = label.size();
-  if (i < s.size() && s[i] == ':') ++i;
-  constexpr std::string_view kLine = " line ";
-  if (s.substr(i, kLine.size()) != kLine) return false;
-  i += kLine.size();
-  size_t j = i;
-  while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
-  if (j == i) return false;
-  at = i;
-  len = j - i;
-  return true;
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace
 
-Stop find_stop(int fd) {
-  // The bytes as stored: the chunks are cut from them.
-  text::LineReader reader(fd, text::Gzip::kAsIs);
-  Stop stop;
-  std::string_view line;
-  while (reader.next(line)) {
-    if (stops_run(line)) {
-      stop.line = reader.line();
-      stop.text_after = !reader.rest_is_blank();
-      return stop;
-    }
-    stop.bytes = reader.consumed();
-  }
-  return stop;
-}
-
-uint64_t cut_offset(FILE *fp) {
-  return find_stop(fileno(fp)).bytes;
-}
-
-bool parse_refused_summary(std::string_view line, RefusedSummary &out) {
-  constexpr std::string_view kEnd = "); see the messages above\n", kOf = " of ",
-                             kRefused = " lines refused (scored ";
-  if (line.size() < kEnd.size() || line.substr(line.size() - kEnd.size()) != kEnd) return false;
-  line.remove_suffix(kEnd.size());
-  const size_t colon = line.find(": ");
-  if (colon == std::string_view::npos) return false;
-  out.program = std::string(line.substr(0, colon));
-  std::string_view rest = line.substr(colon + 2);
-  const size_t of = rest.find(kOf), refused = rest.find(kRefused);
-  if (of == std::string_view::npos || refused == std::string_view::npos || refused < of) {
-    return false;
-  }
-  if (!parse_number(rest.substr(0, of), out.refused) ||
-      !parse_number(rest.substr(of + kOf.size(), refused - of - kOf.size()), out.lines)) {
-    return false;
-  }
-  out.result = std::string(rest.substr(refused + kRefused.size()));
-  return true;
+std::string Checksum::text() const {
+  char hex[17];
+  for (int i = 0; i < 16; ++i) hex[i] = "0123456789abcdef"[(hash_ >> (60 - 4 * i)) & 0xf];
+  hex[16] = '\0';
+  return std::string(hex) + " " + std::to_string(bytes_);
 }
 
 std::optional<uint64_t> parse_size(std::string_view text) {
@@ -133,40 +77,115 @@ std::optional<uint64_t> parse_size(std::string_view text) {
   return n * unit;
 }
 
-bool split(FILE *fp, uint64_t bytes, uint64_t size, std::vector<Chunk> &out,
+bool split(const std::function<long(char *, size_t)> &read, uint64_t size, Cut &out,
            const std::function<bool(size_t, const char *, size_t)> &write) {
-  out.clear();
+  out = Cut{};
+  Checksum whole, part;
   std::vector<char> buf(size_t{1} << 20);
-  uint64_t pos = 0;  // bytes read before buf
-  long line = 1;     // the line at the current position
+  enum class At {
+    kLead,   // in the white space that begins a line
+    kBody,   // in the rest of a line of partitions
+    kStop,   // in the line that ends the partitions
+    kAfter,  // after it, looking for text
+    kTail,   // text follows; the rest is read for the checksum only
+  } at = At::kLead;
+  // The white space that begins a line is held back until the line's first token shows
+  // whether the line ends the partitions.
+  std::string lead;
+  long line = 1;     // the line being read
+  uint64_t pos = 0;  // bytes of the partitions taken so far
+  char last = '\n';  // the last byte taken
   Chunk c;
-  while (pos < bytes) {
-    const size_t n = std::fread(
-        buf.data(), 1, static_cast<size_t>(std::min<uint64_t>(buf.size(), bytes - pos)), fp);
-    if (n == 0) return false;
-    for (size_t i = 0; i < n;) {
-      // The first line end that may close the chunk is the one at its size-th byte or later.
-      const uint64_t earliest = c.offset + size - 1;
-      const size_t from =
-          earliest <= pos + i ? i : static_cast<size_t>(std::min<uint64_t>(earliest - pos, n));
-      const void *nl = from < n ? std::memchr(buf.data() + from, '\n', n - from) : nullptr;
-      const size_t end =
-          nl ? static_cast<size_t>(static_cast<const char *>(nl) - buf.data()) + 1 : n;
-      if (!write(out.size() + 1, buf.data() + i, end - i)) return false;
-      line += static_cast<long>(std::count(buf.data() + i, buf.data() + end, '\n'));
-      i = end;
-      if (nl) {
-        c.length = pos + end - c.offset;
-        out.push_back(c);
-        c = Chunk{pos + end, 0, line};
+  bool open = false;  // whether chunk c holds bytes
+  auto put = [&](const char *data, size_t n) {
+    if (n == 0) return true;
+    if (!open) {
+      c = Chunk{pos, 0, line, 0, {}};
+      part = Checksum{};
+      open = true;
+    }
+    part.add(data, n);
+    pos += n;
+    c.length += n;
+    last = data[n - 1];
+    return write(out.chunks.size() + 1, data, n);
+  };
+  auto close = [&] {
+    c.lines = line - c.first_line + (last == '\n' ? 0 : 1);
+    c.checksum = part.text();
+    out.chunks.push_back(c);
+    open = false;
+  };
+  auto line_end = [&] {
+    ++line;
+    if (open && c.length >= size) close();
+  };
+  const auto not_space = [](char x) { return !is_space(x); };
+  for (;;) {
+    const long n = read(buf.data(), buf.size());
+    if (n < 0) return false;
+    if (n == 0) break;
+    const char *data = buf.data();
+    const size_t len = static_cast<size_t>(n);
+    whole.add(data, len);
+    for (size_t i = 0; i < len;) {
+      switch (at) {
+        case At::kLead: {
+          const char ch = data[i];
+          if (ch == 'A') {
+            out.stop_line = line;
+            at = At::kStop;
+          } else if (ch == '\n') {
+            lead += ch;
+            ++i;
+            if (!put(lead.data(), lead.size())) return false;
+            lead.clear();
+            line_end();
+          } else if (is_space(ch)) {
+            lead += ch;
+            ++i;
+          } else {
+            if (!put(lead.data(), lead.size())) return false;
+            lead.clear();
+            at = At::kBody;
+          }
+          break;
+        }
+        case At::kBody: {
+          const void *nl = std::memchr(data + i, '\n', len - i);
+          const size_t end =
+              nl ? static_cast<size_t>(static_cast<const char *>(nl) - data) + 1 : len;
+          if (!put(data + i, end - i)) return false;
+          i = end;
+          if (nl) {
+            line_end();
+            at = At::kLead;
+          }
+          break;
+        }
+        case At::kStop: {
+          const void *nl = std::memchr(data + i, '\n', len - i);
+          i = nl ? static_cast<size_t>(static_cast<const char *>(nl) - data) + 1 : len;
+          if (nl) at = At::kAfter;
+          break;
+        }
+        case At::kAfter:
+          if (std::any_of(data + i, data + len, not_space)) {
+            out.text_after = true;
+            at = At::kTail;
+          }
+          i = len;
+          break;
+        case At::kTail:
+          i = len;
+          break;
       }
     }
-    pos += n;
   }
-  if (pos > c.offset) {
-    c.length = pos - c.offset;
-    out.push_back(c);
-  }
+  // Blank text without a line end at the end of the file is a line of its own.
+  if (at == At::kLead && !put(lead.data(), lead.size())) return false;
+  if (open) close();
+  out.checksum = whole.text();
   return true;
 }
 
@@ -191,61 +210,211 @@ std::map<long, Job> parse_joblog(std::string_view text) {
   return jobs;
 }
 
-std::string translate(std::string_view message, std::string_view chunkfile, std::string_view name,
-                      long before) {
-  std::string out;
-  for (size_t i = 0; i < message.size();) {
-    if (!chunkfile.empty() && message.substr(i, chunkfile.size()) == chunkfile) {
-      out += name;
-      i += chunkfile.size();
-    } else {
-      out += message[i++];
-    }
+std::string translate(std::string_view message, std::string_view name, long before) {
+  constexpr std::string_view kWarning = "warning: ", kLabel = "partfile -", kLine = " line ";
+  const size_t skip = starts_with(message, kWarning) ? kWarning.size() : 0;
+  std::string_view rest = message.substr(skip);
+  if (!starts_with(rest, kLabel)) return std::string(message);
+  size_t i = kLabel.size();
+  const bool colon = i < rest.size() && rest[i] == ':';
+  if (colon) ++i;
+  if (!starts_with(rest.substr(i), kLine)) return std::string(message);
+  i += kLine.size();
+  size_t j = i;
+  while (j < rest.size() && rest[j] >= '0' && rest[j] <= '9') ++j;
+  long n = 0;
+  if (j == i || std::from_chars(rest.data() + i, rest.data() + j, n).ec != std::errc()) {
+    return std::string(message);
   }
-  if (before < 0) return out;
-  std::string_view rest = out;
-  size_t skip = 0;
-  constexpr std::string_view kWarning = "warning: ";
-  if (rest.substr(0, kWarning.size()) == kWarning) skip = kWarning.size();
-  rest.remove_prefix(skip);
-  const std::string complexity = "partfile " + std::string(name);
-  size_t at, len;
-  if (line_number_after(rest, complexity, at, len) ||
-      line_number_after(rest, "partitions", at, len)) {
-    long n = 0;
-    std::from_chars(rest.data() + at, rest.data() + at + len, n);
-    out.replace(skip + at, len, std::to_string(n + before));
-  }
+  std::string out(message.substr(0, skip));
+  out += "partfile ";
+  out += name;
+  if (colon) out += ':';
+  out += kLine;
+  out += std::to_string(n + before);
+  out += rest.substr(j);
   return out;
 }
 
-std::string messages(std::string_view text, std::string_view name, long before, long long &bytes) {
-  std::string_view chunkfile;
+std::optional<Refused> parse_refused(std::string_view line) {
+  // <program>: K of M lines refused (scored X); see the messages above
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  const size_t colon = line.find(": ");
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  Refused r;
+  r.program = std::string(line.substr(0, colon));
+  std::string_view rest = line.substr(colon + 2);
+  const size_t of = rest.find(" of ");
+  if (of == std::string_view::npos || !parse_number(rest.substr(0, of), r.refused)) {
+    return std::nullopt;
+  }
+  rest.remove_prefix(of + 4);
+  constexpr std::string_view kMiddle = " lines refused (scored ",
+                             kEnd = "); see the messages above";
+  const size_t mid = rest.find(kMiddle);
+  if (mid == std::string_view::npos || !parse_number(rest.substr(0, mid), r.lines)) {
+    return std::nullopt;
+  }
+  rest.remove_prefix(mid + kMiddle.size());
+  if (rest.size() <= kEnd.size() || rest.substr(rest.size() - kEnd.size()) != kEnd) {
+    return std::nullopt;
+  }
+  r.scored = std::string(rest.substr(0, rest.size() - kEnd.size()));
+  if (r.scored.find_first_of(" ()") != std::string::npos) return std::nullopt;
+  return r;
+}
+
+std::string refused_text(const Refused &r) {
+  return r.program + ": " + std::to_string(r.refused) + " of " + std::to_string(r.lines) +
+         " lines refused (scored " + r.scored + "); see the messages above\n";
+}
+
+std::string messages(std::string_view text, std::string_view name, long before, long long &bytes,
+                     std::optional<Refused> &refused) {
   bytes = -1;
+  refused.reset();
   // The marker is the job's first line; what a host's shell start-up writes before it (a login
   // script's warnings) is not the program's and is left out.
-  size_t at =
-      text.substr(0, kMarker.size()) == kMarker ? 0 : text.find("\n" + std::string(kMarker));
-  if (at != std::string_view::npos) {
-    if (at > 0) text.remove_prefix(at + 1);
-    size_t nl = text.find('\n');
-    std::string_view marker =
-        text.substr(kMarker.size(),
-                    nl == std::string_view::npos ? std::string_view::npos : nl - kMarker.size());
-    size_t space = marker.find(' ');
-    if (space != std::string_view::npos && parse_number(marker.substr(0, space), bytes)) {
-      chunkfile = marker.substr(space + 1);
-    }
-    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-  }
+  const std::string marker = std::string(kMarker) + "\n";
+  size_t at = starts_with(text, marker) ? 0 : text.find("\n" + marker);
+  if (at != std::string_view::npos)
+    text.remove_prefix(at == 0 ? marker.size() : at + 1 + marker.size());
   std::string out;
   while (!text.empty()) {
     size_t nl = text.find('\n');
     const size_t len = nl == std::string_view::npos ? text.size() : nl + 1;
-    out += translate(text.substr(0, len), chunkfile, name, before);
+    const std::string_view line = text.substr(0, len);
     text.remove_prefix(len);
+    if (starts_with(line, kBytes)) {
+      std::string_view count = line.substr(kBytes.size());
+      if (!count.empty() && count.back() == '\n') count.remove_suffix(1);
+      if (!parse_number(count, bytes)) bytes = -1;
+      continue;
+    }
+    if (text.empty() || starts_with(text, kBytes)) {
+      // The summary of refused lines is the program's last line.
+      if (auto r = parse_refused(line)) {
+        refused = r;
+        continue;
+      }
+    }
+    out += translate(line, name, before);
   }
   return out;
+}
+
+size_t table_messages(std::string_view messages) {
+  size_t at = 0;
+  while (at < messages.size()) {
+    const std::string_view rest = messages.substr(at);
+    if (starts_with(rest, "partfile ") || starts_with(rest, "warning: partfile ")) break;
+    const size_t nl = rest.find('\n');
+    if (nl == std::string_view::npos) return messages.size();
+    at += nl + 1;
+  }
+  return at;
+}
+
+namespace {
+
+// The words of an options file line as the Options library splits them: at white space, a
+// '"' quoting up to the next one.
+std::vector<std::string> option_words(const std::string &line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  const size_t n = line.size();
+  bool quoted = false;
+  for (;;) {
+    if (!quoted) {
+      while (i < n && is_space(line[i])) ++i;
+      if (i >= n) break;
+      if (line[i] == '"') {
+        ++i;
+        quoted = true;
+      }
+    }
+    const size_t start = i;
+    while (i < n && line[i] != '"' && (quoted || !is_space(line[i]))) ++i;
+    out.push_back(line.substr(start, i - start));
+    if (i < n) {
+      if (line[i] == '"') quoted = !quoted;
+      ++i;
+    }
+  }
+  return out;
+}
+
+struct Scan {
+  int depth = 0;
+  std::optional<Stopper> found;
+  std::vector<std::pair<std::string, std::string>> inputs;
+  void words(const std::vector<std::string> &args, const std::string &where);
+  void file(const std::string &name);
+};
+
+void Scan::words(const std::vector<std::string> &args, const std::string &where) {
+  static const std::pair<const char *, const char *> kNames[] = {
+      {"help", "prints the usage text and stops the program"},
+      {"version", "prints the version and stops the program"},
+      {"optVersion", "prints the version of the Options library and stops the program"},
+      {"xml-opt-interface", "prints the options as XML and stops the program"},
+      {"menu", "opens the interactive menu, which a chunk cannot show"},
+  };
+  for (size_t i = 0; i < args.size() && !found; ++i) {
+    const std::string &w = args[i];
+    if (w.empty()) continue;
+    if (w[0] == ';') return;  // a comment, to the end of the line
+    if (w[0] == '%') {
+      found = Stopper{w, where, "writes an options file and stops the program"};
+    } else if (w[0] == '$') {
+      found = Stopper{w, where, "opens the interactive menu, which a chunk cannot show"};
+    } else if (w[0] == '?') {
+      found = Stopper{w, where, "prints help text among the results"};
+    } else if (starts_with(w, "--")) {
+      for (const auto &[name, what] : kNames) {
+        if (w.substr(2) == name) found = Stopper{w, where, what};
+      }
+      // --<name>file=F and --<name>file F name the files a program reads.
+      const size_t eq = w.find('=');
+      const std::string name = w.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, "file") == 0 && name != "outfile") {
+        if (eq != std::string::npos) {
+          inputs.emplace_back(name, w.substr(eq + 1));
+        } else if (i + 1 < args.size()) {
+          inputs.emplace_back(name, args[++i]);
+        }
+      }
+    } else if (w[0] == '@') {
+      std::string name = w.substr(1);
+      if (name.empty() && i + 1 < args.size()) name = args[++i];
+      if (!name.empty() && name[0] != '@') file(name);
+    }
+  }
+}
+
+void Scan::file(const std::string &name) {
+  if (depth >= 20) return;
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return;  // the program reports it
+  ++depth;
+  for (std::string line; !found && std::getline(in, line) && !line.empty();) {
+    words(option_words(line), " (in @" + name + ")");
+  }
+  --depth;
+}
+
+}  // namespace
+
+std::optional<Stopper> find_stopper(const std::vector<std::string> &args) {
+  Scan scan;
+  scan.words(args, "");
+  return scan.found;
+}
+
+std::vector<std::pair<std::string, std::string>> find_inputs(const std::vector<std::string> &args) {
+  Scan scan;
+  scan.words(args, "");
+  return scan.inputs;
 }
 
 }  // namespace chunks

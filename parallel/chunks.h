@@ -1,6 +1,7 @@
 // What partscore-parallel needs to split a partition file into chunks and join their results:
-// where the programs stop reading, the chunks, the job log of GNU parallel, and the messages of
-// a chunk run translated so that they name the lines of the whole file.
+// where the programs stop reading, the chunks and their checksums, the job log of GNU parallel,
+// the messages of a chunk run translated so that they name the lines of the whole file, and the
+// options that would stop a program instead of letting it score.
 #pragma once
 
 #include <cstdint>
@@ -14,43 +15,60 @@
 
 namespace chunks {
 
-// Where both programs stop reading the partition file: the bytes in front of the first line
-// whose first token begins with 'A' (tokens separated by any white space), or the whole file;
-// that line's number (0: none) and whether anything but white space follows it (the programs
-// then warn about it).
-struct Stop {
-  uint64_t bytes = 0;
-  long line = 0;
-  bool text_after = false;
-};
-Stop find_stop(int fd);
+// The white space of the C locale: space, tab, line feed, vertical tab, form feed, carriage
+// return. Any of it separates the tokens of a partition line.
+constexpr bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
-// The number of bytes of find_stop.
-uint64_t cut_offset(FILE *fp);
+// A content checksum (64-bit FNV-1a), fed in pieces.
+class Checksum {
+ public:
+  void add(const char *data, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      hash_ = (hash_ ^ static_cast<unsigned char>(data[i])) * 0x100000001b3ULL;
+    }
+    bytes_ += n;
+  }
+  uint64_t bytes() const { return bytes_; }
+  // "<16 hex digits> <bytes>".
+  std::string text() const;
 
-// Whether a message line is the programs' summary of refused lines ("<program>: K of M lines
-// refused (scored R); see the messages above"), and its parts.
-struct RefusedSummary {
-  std::string program, result;
-  uint64_t refused = 0, lines = 0;
+ private:
+  uint64_t hash_ = 0xcbf29ce484222325ULL;
+  uint64_t bytes_ = 0;
 };
-bool parse_refused_summary(std::string_view line, RefusedSummary &out);
 
 // A chunk size in bytes with GNU parallel's suffixes: k, m, g are powers of 1000, K, M, G
 // powers of 1024. Nothing for a malformed or zero size.
 std::optional<uint64_t> parse_size(std::string_view text);
 
-// One chunk of the partition file: its bytes and the number of its first line.
+// One chunk of the partition file: its bytes, the number of its first line, the number of lines
+// that begin in it and its checksum.
 struct Chunk {
   uint64_t offset = 0, length = 0;
   long first_line = 1;
+  long lines = 0;
+  std::string checksum;
 };
 
-// Cuts the first bytes of a file into chunks at line ends: each chunk ends at the first line end
-// at or after size bytes from its start (a longer line stays whole), the last one at bytes.
-// Calls write(number, data, n) with the data of every chunk (numbered from 1), in pieces; a
-// false result stops. Returns false on a read error, a file shorter than bytes, or a stop.
-bool split(FILE *fp, uint64_t bytes, uint64_t size, std::vector<Chunk> &out,
+// What the cut of a whole partition file gave.
+struct Cut {
+  std::vector<Chunk> chunks;
+  long stop_line = 0;       // the line whose first token begins with "A" (0: none)
+  bool text_after = false;  // whether anything but white space follows that line
+  std::string checksum;     // of the whole input, read to its end
+};
+
+// Reads the text of a partition file (read(buf, n) gives up to n bytes, 0 at the end, -1 on an
+// error) and cuts it as both programs read it: lines are read whole, and the first line whose
+// first token (after any white space) begins with "A" ends the partitions. The lines before it
+// go into chunks at line ends: each chunk ends at the first line end at or after size bytes
+// from its start (a longer line stays whole), the last one where the partitions end. Calls
+// write(number, data, n) with the data of every chunk (numbered from 1), in pieces; a false
+// result stops. The input is read to its end for its checksum. Returns false on a read error or
+// a stop.
+bool split(const std::function<long(char *, size_t)> &read, uint64_t size, Cut &out,
            const std::function<bool(size_t, const char *, size_t)> &write);
 
 // The last entry of one job in GNU parallel's job log.
@@ -66,19 +84,49 @@ struct Job {
 // that are not job entries (the header) are skipped.
 std::map<long, Job> parse_joblog(std::string_view text);
 
-// The first line that a chunk run writes on standard error: its chunk's size and file name.
-inline constexpr std::string_view kMarker = "partscore-parallel-chunk ";
+// The first line that a chunk run writes on standard error, and its last: the bytes of the
+// chunk that reached the program.
+inline constexpr std::string_view kMarker = "partscore-parallel-chunk";
+inline constexpr std::string_view kBytes = "partscore-parallel-bytes ";
 
-// One message line of a chunk run as it would read in a run on the whole file: the chunk's file
-// name replaced by name, and the line number after the partition file's label shifted by
-// before (the lines in front of the chunk; -1: not shifted). Labels: "partfile <file>"
-// (scorecomplexity) and "partitions" (scorecost), each optionally after "warning: " and
-// followed by an optional ':'.
-std::string translate(std::string_view message, std::string_view chunkfile, std::string_view name,
-                      long before);
+// One message line of a chunk run (which read its chunk from standard input, "-") as it would
+// read in a run on the whole file: the partition file's label "partfile -" becomes "partfile
+// <name>" and the line number after it is shifted by before (the lines in front of the chunk).
+// The label may come after "warning: " and be followed by ':'.
+std::string translate(std::string_view message, std::string_view name, long before);
 
-// The messages of one chunk run (the contents of its standard error) without the marker line,
-// translated; bytes is set to the chunk size of the marker (-1 without one).
-std::string messages(std::string_view text, std::string_view name, long before, long long &bytes);
+// The summary of refused lines that a program writes at the end of a run:
+// "<program>: K of M lines refused (scored X); see the messages above".
+struct Refused {
+  std::string program, scored;
+  long long refused = 0, lines = 0;
+};
+std::optional<Refused> parse_refused(std::string_view line);
+std::string refused_text(const Refused &r);
+
+// The messages of one chunk run (the contents of its standard error): what comes before the
+// marker line (a host's shell start-up) and the marker and bytes lines are left out, the rest is
+// translated. bytes gets the count of the bytes line (-1 without one); a summary of refused
+// lines is left out and given in refused.
+std::string messages(std::string_view text, std::string_view name, long before, long long &bytes,
+                     std::optional<Refused> &refused);
+
+// The length of the messages at the start of a chunk run's translated messages that come before
+// the first message about the partition file: those of loading the tables, which every chunk's
+// run gives again.
+size_t table_messages(std::string_view messages);
+
+// The first option of a program's command line that stops the program instead of letting it
+// score (an options file written, the usage text, the menu, a version, the XML interface), with
+// what it does; nothing when every option lets it score. Words of "@file" are read from that
+// file (relative to the current folder) as the Options library reads them, nested files too.
+struct Stopper {
+  std::string word, where, what;  // where: "" or " (in @file)"
+};
+std::optional<Stopper> find_stopper(const std::vector<std::string> &args);
+
+// The files that a program's command line names for reading, read the same way: the option
+// (without "--") and the name of every --<name>file=F or --<name>file F but --outfile.
+std::vector<std::pair<std::string, std::string>> find_inputs(const std::vector<std::string> &args);
 
 }  // namespace chunks

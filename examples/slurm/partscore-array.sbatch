@@ -22,8 +22,13 @@ shift
 partfile=$(sed -n "${SLURM_ARRAY_TASK_ID}p" "$list")
 [ -n "$partfile" ] || { echo "no line $SLURM_ARRAY_TASK_ID in $list" >&2; exit 2; }
 outfile=$partfile.out
+# Installed, this script is in share/partscore/examples/slurm: partscore-parallel is in bin/ of
+# the same installation; else it is taken from the PATH.
+here=$(cd "$(dirname "$(scontrol show job "$SLURM_JOB_ID" | sed -n 's/^ *Command=//p' | cut -d' ' -f1)")" 2>/dev/null && pwd || pwd)
+pp=$here/../../../../bin/partscore-parallel
+[ -x "$pp" ] || pp=partscore-parallel
 if [ -f "$outfile" ] && [ ! -d "$outfile.joblog.chunks" ]; then
   exit 0  # done by an earlier submission
 fi
-exec partscore-parallel --chunk "${PARTSCORE_CHUNK:-1M}" --joblog "$outfile.joblog" \
+exec "$pp" --chunk "${PARTSCORE_CHUNK:-1M}" --joblog "$outfile.joblog" \
   --resume --partfile "$partfile" --outfile "$outfile" -- "$@"

@@ -25,6 +25,10 @@ partfile=$1 outfile=$2
 shift 2
 here=$(cd "$(dirname "$(scontrol show job "$SLURM_JOB_ID" | sed -n 's/^ *Command=//p' | cut -d' ' -f1)")" 2>/dev/null && pwd || pwd)
 launch=${PARTSCORE_LAUNCH:-srun}
+# Installed, this script is in share/partscore/examples/slurm: partscore-parallel is in bin/ of
+# the same installation; else it is taken from the PATH.
+pp=$here/../../../../bin/partscore-parallel
+[ -x "$pp" ] || pp=partscore-parallel
 
 # One sshlogin per node of the allocation. With srun, the "ssh command" is srun-ssh beside this
 # script, which runs GNU parallel's remote command as a job step on that node.
@@ -38,6 +42,6 @@ for node in $(scontrol show hostnames "$SLURM_JOB_NODELIST"); do
 done
 sshlogins=$(IFS=,; echo "${logins[*]}")
 
-exec partscore-parallel -S "$sshlogins" --chunk "${PARTSCORE_CHUNK:-1M}" \
+exec "$pp" -S "$sshlogins" --chunk "${PARTSCORE_CHUNK:-1M}" \
   --joblog "$outfile.joblog" --resume --partfile "$partfile" --outfile "$outfile" \
   -- "$@"

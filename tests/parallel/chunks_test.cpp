@@ -1,88 +1,149 @@
-// partscore-chunks' parts: where the programs stop reading, the job log, the first line of each
-// chunk and the translation of the chunks' messages.
+// partscore-chunks' parts: the cut where the programs stop reading and the chunks, the job log,
+// the translation of the chunks' messages and their summaries, and the options that stop a
+// program.
 #include "chunks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-FILE *memory_file(const std::string &text) {
-  FILE *fp = std::tmpfile();
-  std::fwrite(text.data(), 1, text.size(), fp);
-  std::rewind(fp);
-  return fp;
+struct Want {
+  std::vector<std::string> chunks;
+  std::vector<long> lines;  // lines of each chunk
+  long stop_line = 0;
+  bool text_after = false;
+};
+
+// Splits text read in pieces of at most step bytes.
+chunks::Cut cut(const std::string &text, uint64_t size, std::vector<std::string> &data,
+                size_t step) {
+  size_t at = 0;
+  chunks::Cut out;
+  EXPECT_TRUE(chunks::split(
+      [&](char *buf, size_t n) {
+        const size_t m = std::min({n, step, text.size() - at});
+        std::memcpy(buf, text.data() + at, m);
+        at += m;
+        return static_cast<long>(m);
+      },
+      size, out,
+      [&](size_t k, const char *p, size_t n) {
+        if (data.size() < k) data.emplace_back();
+        data[k - 1].append(p, n);
+        return true;
+      }));
+  return out;
 }
 
-TEST(Cut, AtTheFirstLineThatStopsTheRun) {
-  const std::string piece(799, '4');  // a long line goes on after 799 characters
+TEST(Split, WholeLinesUpToTheFirstLineBeginningWithA) {
+  const std::string line(2000, '4');  // a line longer than any piece
   struct Case {
     const char *what;
     std::string text;
-    uint64_t want;
+    uint64_t size;
+    Want want;
   } cases[] = {
-      {"no stop", "1 2\n3 4\n", 8},
-      {"no stop, no last line end", "1 2\n3", 5},
-      {"empty file", "", 0},
-      {"first line", "A\n1 2\n", 0},
-      {"after leading spaces", "1\n   A 2\n3\n", 2},
-      {"A not first is no stop", "1 A\n2\nAx\n3\n", 6},
-      {"a tab separates tokens", "\tA\n1\n", 0},
-      {"any white space before the A", "1\n\r\v\f A\n", 2},
-      {"no stop in a long line", piece + "A 5\n1\n", 805},
-      {"long line continued by numbers", piece + "5 A\n1\n", 805},
-      {"a long line, then a stop", piece + " 3\n A\n", 802},
-      {"zero byte ends the piece for tokens", std::string("\0A\nA\n", 5), 3},
-      {"zero byte after the A", std::string("A\0 1\n", 5), 0},
-      {"an empty line is no stop", "\n\nA\n", 2},
+      {"lines shorter than the size",
+       "a\nbb\nc\ndd\ne\n",
+       4,
+       {{"a\nbb\n", "c\ndd\n", "e\n"}, {2, 2, 1}}},
+      {"the size ends at a line end", "abc\nd\n", 4, {{"abc\n", "d\n"}, {1, 1}}},
+      {"a long line stays whole",
+       "a\n" + line + "\nb\n",
+       3,
+       {{"a\n" + line + "\n", "b\n"}, {2, 1}}},
+      {"no line end at the end", "a\nb\nccc", 2, {{"a\n", "b\n", "ccc"}, {1, 1, 1}}},
+      {"blank text at the end is a line", "a\n  ", 100, {{"a\n  "}, {2}}},
+      {"empty file", "", 4, {{}, {}}},
+      {"empty lines", "\n\n\n\n\n", 2, {{"\n\n", "\n\n", "\n"}, {2, 2, 1}}},
+      {"size 1: a chunk per line", "a\n\nb\n", 1, {{"a\n", "\n", "b\n"}, {1, 1, 1}}},
+      {"A first: nothing, text after", "A\n1 2\n", 4, {{}, {}, 1, true}},
+      {"A alone at the end", "1\n2\nA\n", 100, {{"1\n2\n"}, {2}, 3, false}},
+      {"A followed by blank lines only", "1\nA 5\n \n\t\n", 100, {{"1\n"}, {1}, 2, false}},
+      {"A without a line end", "1\nA", 100, {{"1\n"}, {1}, 2, false}},
+      {"A after spaces", "1\n   A 2\n3\n", 100, {{"1\n"}, {1}, 2, true}},
+      {"A after a tab", "1\n\tA\n3\n", 100, {{"1\n"}, {1}, 2, true}},
+      {"A after other white space", "1\n\r\v\fAx\n3\n", 100, {{"1\n"}, {1}, 2, true}},
+      {"A not first is no stop", "1 A\n2\nAx\n3\n", 100, {{"1 A\n2\n"}, {2}, 3, true}},
+      {"A inside a long line is no stop",
+       line + " A 5\n1\n",
+       100,
+       {{line + " A 5\n", "1\n"}, {1, 1}}},
+      {"a line end then A closes the chunk there",
+       "1 2\n3\nA\n9\n",
+       4,
+       {{"1 2\n", "3\n"}, {1, 1}, 3, true}},
+      {"a zero byte is a token's character",
+       std::string("\0A\nA\n", 5),
+       100,
+       {{std::string("\0A\n", 3)}, {1}, 2, false}},
   };
   for (const auto &c : cases) {
-    FILE *fp = memory_file(c.text);
-    EXPECT_EQ(chunks::cut_offset(fp), c.want) << c.what;
-    std::fclose(fp);
+    for (size_t step : {size_t{1}, size_t{3}, size_t{1} << 20}) {
+      std::vector<std::string> data;
+      const chunks::Cut got = cut(c.text, c.size, data, step);
+      const std::string what =
+          std::string(c.what) + ", read " + std::to_string(step) + " at a time";
+      EXPECT_EQ(data, c.want.chunks) << what;
+      EXPECT_EQ(got.stop_line, c.want.stop_line) << what;
+      EXPECT_EQ(got.text_after, c.want.text_after) << what;
+      ASSERT_EQ(got.chunks.size(), c.want.chunks.size()) << what;
+      uint64_t offset = 0;
+      long first = 1;
+      for (size_t i = 0; i < got.chunks.size(); ++i) {
+        const auto &k = got.chunks[i];
+        EXPECT_EQ(k.offset, offset) << what << " chunk " << i + 1;
+        EXPECT_EQ(k.length, c.want.chunks[i].size()) << what << " chunk " << i + 1;
+        EXPECT_EQ(k.first_line, first) << what << " chunk " << i + 1;
+        EXPECT_EQ(k.lines, c.want.lines[i]) << what << " chunk " << i + 1;
+        chunks::Checksum sum;
+        sum.add(c.want.chunks[i].data(), c.want.chunks[i].size());
+        EXPECT_EQ(k.checksum, sum.text()) << what << " chunk " << i + 1;
+        offset += k.length;
+        first += k.lines;
+      }
+      // The checksum of the whole input covers what follows the stop too.
+      chunks::Checksum whole;
+      whole.add(c.text.data(), c.text.size());
+      EXPECT_EQ(got.checksum, whole.text()) << what;
+    }
   }
 }
 
-TEST(Cut, TheStopLineAndWhetherTextFollows) {
-  struct Case {
-    std::string text;
-    long line;
-    bool text_after;
-  } cases[] = {
-      {"1\n2\n", 0, false},         {"1\nA\n", 2, false},
-      {"1\nA 7 8", 2, false},       {"1\nA\n \t\n\n", 2, false},
-      {"1\nA\n2\n", 2, true},       {"A\n\n  x", 1, true},
-      {"1\n\tAbc\n\n3\n", 2, true}, {std::string("A\n\0", 3), 1, true},
-  };
-  for (const auto &c : cases) {
-    FILE *fp = memory_file(c.text);
-    const chunks::Stop stop = chunks::find_stop(fileno(fp));
-    EXPECT_EQ(stop.line, c.line) << c.text;
-    EXPECT_EQ(stop.text_after, c.text_after) << c.text;
-    std::fclose(fp);
-  }
+TEST(Split, AReadErrorFails) {
+  chunks::Cut out;
+  int calls = 0;
+  EXPECT_FALSE(chunks::split(
+      [&](char *buf, size_t) {
+        if (calls++ > 0) return -1L;
+        buf[0] = '1';
+        buf[1] = '\n';
+        return 2L;
+      },
+      100, out, [](size_t, const char *, size_t) { return true; }));
 }
 
-TEST(Messages, SummaryOfRefusedLines) {
-  chunks::RefusedSummary s;
-  ASSERT_TRUE(chunks::parse_refused_summary(
-      "scorecost: 3 of 120 lines refused (scored nan); see the messages above\n", s));
-  EXPECT_EQ(s.program, "scorecost");
-  EXPECT_EQ(s.refused, 3u);
-  EXPECT_EQ(s.lines, 120u);
-  EXPECT_EQ(s.result, "nan");
-  for (const char *other : {
-           "scorecost: 3 of 120 lines refused (scored nan); see the messages above",
-           "partfile p line 3: 'x' is not a whole number; scored nan\n",
-           "scorecost: x of 120 lines refused (scored nan); see the messages above\n",
-           "scorecost: 3 lines refused (scored nan); see the messages above\n",
-       }) {
-    EXPECT_FALSE(chunks::parse_refused_summary(other, s)) << other;
-  }
+TEST(Checksum, SeesEveryByteAndTheLength) {
+  auto sum = [](const std::string &s) {
+    chunks::Checksum c;
+    c.add(s.data(), s.size());
+    return c.text();
+  };
+  EXPECT_EQ(sum(""), "cbf29ce484222325 0");
+  EXPECT_EQ(sum("a"), "af63dc4c8601ec8c 1");
+  EXPECT_NE(sum("1 2 3\n4 5 6\n"), sum("1 2 3\n4 5 7\n"));
+  EXPECT_NE(sum("1 2\n"), sum("2 1\n"));
+  chunks::Checksum pieces;
+  pieces.add("1 2 ", 4);
+  pieces.add("3\n", 2);
+  EXPECT_EQ(pieces.text(), sum("1 2 3\n"));
 }
 
 TEST(Joblog, LastEntryOfEachJob) {
@@ -102,57 +163,6 @@ TEST(Joblog, LastEntryOfEachJob) {
   EXPECT_EQ(jobs[3].signal, 15);
 }
 
-TEST(Split, ChunksEndAtTheFirstLineEndOnceTheyHoldTheirSize) {
-  struct Case {
-    const char *what;
-    std::string text;
-    uint64_t bytes, size;
-    std::vector<std::string> want;
-  } cases[] = {
-      {"lines shorter than the size", "a\nbb\nc\ndd\ne\n", 12, 4, {"a\nbb\n", "c\ndd\n", "e\n"}},
-      {"the size ends at a line end", "abc\nd\n", 6, 4, {"abc\n", "d\n"}},
-      {"a long line stays whole",
-       "a\n" + std::string(20, 'x') + "\nb\n",
-       25,
-       3,
-       {"a\n" + std::string(20, 'x') + "\n", "b\n"}},
-      {"no line end at the cut", "a\nb\nccc", 7, 2, {"a\n", "b\n", "ccc"}},
-      {"cut inside the file", "a\nb\nA\nc\n", 4, 100, {"a\nb\n"}},
-      {"nothing", "A\n", 0, 4, {}},
-      {"empty lines", "\n\n\n\n\n", 5, 2, {"\n\n", "\n\n", "\n"}},
-      {"size 1: a chunk per line", "a\n\nb\n", 5, 1, {"a\n", "\n", "b\n"}},
-  };
-  for (const auto &c : cases) {
-    FILE *fp = memory_file(c.text);
-    std::vector<chunks::Chunk> list;
-    std::vector<std::string> data;
-    ASSERT_TRUE(chunks::split(fp, c.bytes, c.size, list, [&](size_t k, const char *p, size_t n) {
-      if (data.size() < k) data.emplace_back();
-      data[k - 1].append(p, n);
-      return true;
-    })) << c.what;
-    std::fclose(fp);
-    EXPECT_EQ(data, c.want) << c.what;
-    ASSERT_EQ(list.size(), c.want.size()) << c.what;
-    uint64_t offset = 0;
-    long line = 1;
-    for (size_t i = 0; i < list.size(); ++i) {
-      EXPECT_EQ(list[i].offset, offset) << c.what << " chunk " << i + 1;
-      EXPECT_EQ(list[i].length, c.want[i].size()) << c.what << " chunk " << i + 1;
-      EXPECT_EQ(list[i].first_line, line) << c.what << " chunk " << i + 1;
-      offset += c.want[i].size();
-      line += static_cast<long>(std::count(c.want[i].begin(), c.want[i].end(), '\n'));
-    }
-  }
-}
-
-TEST(Split, AShortFileFails) {
-  FILE *fp = memory_file("a\nb\n");
-  std::vector<chunks::Chunk> list;
-  EXPECT_FALSE(chunks::split(fp, 10, 2, list, [](size_t, const char *, size_t) { return true; }));
-  std::fclose(fp);
-}
-
 TEST(Size, GnuParallelSuffixes) {
   EXPECT_EQ(chunks::parse_size("300"), 300u);
   EXPECT_EQ(chunks::parse_size("64k"), 64000u);
@@ -165,54 +175,135 @@ TEST(Size, GnuParallelSuffixes) {
   }
 }
 
-TEST(Translate, MessagesNameTheLinesOfTheWholeFile) {
-  const char *chunk = "/tmp/partscore-chunk.abc/part";
+TEST(Translate, MessagesNameTheFileAndItsLines) {
   struct Case {
     const char *message, *want;
   } cases[] = {
-      {"partfile /tmp/partscore-chunk.abc/part line 3: enumeration number 0 outside 1..779999; "
-       "scored 999999\n",
-       "partfile in.txt line 103: enumeration number 0 outside 1..779999; scored 999999\n"},
-      {"warning: partfile /tmp/partscore-chunk.abc/part: line 7 is longer than 799 characters; "
-       "read in pieces\n",
-       "warning: partfile in.txt: line 107 is longer than 799 characters; read in pieces\n"},
-      {"partfile /tmp/partscore-chunk.abc/part line 7: longer than 799 characters; read in "
-       "pieces\n",
-       "partfile in.txt line 107: longer than 799 characters; read in pieces\n"},
-      {"partitions line 2: category 9 has no compex line; counted as empty\n",
-       "partitions line 102: category 9 has no compex line; counted as empty\n"},
-      {"warning: partitions: line 1 is longer than 799 characters; read in pieces\n",
-       "warning: partitions: line 101 is longer than 799 characters; read in pieces\n"},
-      // Messages of other files keep their numbers.
+      {"partfile - line 3: enumeration number 0 outside 1..779999; scored 999999\n",
+       "partfile in put.txt line 103: enumeration number 0 outside 1..779999; scored 999999\n"},
+      {"partfile - line 7: 'x' is not a whole number; scored nan\n",
+       "partfile in put.txt line 107: 'x' is not a whole number; scored nan\n"},
+      {"warning: partfile -: line 7 is odd\n", "warning: partfile in put.txt: line 107 is odd\n"},
+      // Messages of other files, and other mentions of "-", stay as they are.
       {"depfile dep.txt line 3: bad\n", "depfile dep.txt line 3: bad\n"},
-      {"warning: compexfile: line 4 has fewer than two tokens; skipped\n",
-       "warning: compexfile: line 4 has fewer than two tokens; skipped\n"},
+      {"compexfile c-x.txt line 4: '-' is not a number\n",
+       "compexfile c-x.txt line 4: '-' is not a number\n"},
+      {"partfile -x line 2: y\n", "partfile -x line 2: y\n"},
+      {"partfile - line x: y\n", "partfile - line x: y\n"},
       {"couldn't read needprobs\n", "couldn't read needprobs\n"},
       {"ERROR: malloc failed", "ERROR: malloc failed"},
   };
-  for (const auto &c : cases) EXPECT_EQ(chunks::translate(c.message, chunk, "in.txt", 100), c.want);
-  // Unknown lines in front: the name is replaced, the number kept.
-  EXPECT_EQ(
-      chunks::translate("partfile /tmp/partscore-chunk.abc/part line 3: x\n", chunk, "in.txt", -1),
-      "partfile in.txt line 3: x\n");
+  for (const auto &c : cases) EXPECT_EQ(chunks::translate(c.message, "in put.txt", 100), c.want);
 }
 
-TEST(Translate, TheMarkerLineNamesTheChunkAndIsDropped) {
-  long long bytes;
-  EXPECT_EQ(chunks::messages("partscore-parallel-chunk 42 /t/p q\npartfile /t/p q line 1: x\n"
-                             "ERROR: malloc failed",
-                             "in", 9, bytes),
-            "partfile in line 10: x\nERROR: malloc failed");
-  EXPECT_EQ(bytes, 42);
-  // What a host's shell start-up writes before the marker is not the program's.
-  EXPECT_EQ(chunks::messages("pyenv: cannot rehash: shims/.pyenv-shim exists\n"
-                             "partscore-parallel-chunk 42 /t/p q\npartfile /t/p q line 1: x\n",
-                             "in", 9, bytes),
-            "partfile in line 10: x\n");
-  EXPECT_EQ(bytes, 42);
-  EXPECT_EQ(chunks::messages("ssh: connect to host h1: Connection refused\n", "in", 9, bytes),
-            "ssh: connect to host h1: Connection refused\n");
-  EXPECT_EQ(bytes, -1);
+TEST(Messages, MarkerBytesAndSummaryAreTakenOut) {
+  struct Case {
+    const char *what;
+    std::string text, want;
+    long long bytes;
+    const char *refused;  // the summary, nullptr for none
+  } cases[] = {
+      {"marker, messages, bytes",
+       "partscore-parallel-chunk\npartfile - line 1: x\nERROR: malloc failed\n"
+       "partscore-parallel-bytes 42\n",
+       "partfile in line 10: x\nERROR: malloc failed\n", 42, nullptr},
+      {"a shell start-up's noise before the marker",
+       "pyenv: cannot rehash\npartscore-parallel-chunk\npartfile - line 1: x\n"
+       "partscore-parallel-bytes 7\n",
+       "partfile in line 10: x\n", 7, nullptr},
+      {"no marker: a launcher's message is kept", "ssh: connect to host h1: Connection refused\n",
+       "ssh: connect to host h1: Connection refused\n", -1, nullptr},
+      {"the summary of refused lines",
+       "partscore-parallel-chunk\npartfile - line 2: 'x' is not a whole number; scored 999999\n"
+       "scorecomplexity: 1 of 5 lines refused (scored 999999); see the messages above\n"
+       "partscore-parallel-bytes 20\n",
+       "partfile in line 11: 'x' is not a whole number; scored 999999\n", 20,
+       "scorecomplexity: 1 of 5 lines refused (scored 999999); see the messages above\n"},
+      {"a summary-like line that is not last stays",
+       "partscore-parallel-chunk\nscorecost: 1 of 5 lines refused (scored nan); see the messages "
+       "above\npartfile - line 1: x\n",
+       "scorecost: 1 of 5 lines refused (scored nan); see the messages above\n"
+       "partfile in line 10: x\n",
+       -1, nullptr},
+  };
+  for (const auto &c : cases) {
+    long long bytes;
+    std::optional<chunks::Refused> refused;
+    EXPECT_EQ(chunks::messages(c.text, "in", 9, bytes, refused), c.want) << c.what;
+    EXPECT_EQ(bytes, c.bytes) << c.what;
+    ASSERT_EQ(refused.has_value(), c.refused != nullptr) << c.what;
+    if (refused) {
+      EXPECT_EQ(chunks::refused_text(*refused), c.refused) << c.what;
+    }
+  }
+}
+
+TEST(Refused, TheSummaryLine) {
+  auto r = chunks::parse_refused(
+      "scorecost: 12 of 3400 lines refused (scored nan); see the messages above\n");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->program, "scorecost");
+  EXPECT_EQ(r->refused, 12);
+  EXPECT_EQ(r->lines, 3400);
+  EXPECT_EQ(r->scored, "nan");
+  for (const char *bad : {"scorecost: x of 3 lines refused (scored nan); see the messages above",
+                          "scorecost: 1 of 3 lines refused (scored nan)",
+                          ": 1 of 3 lines refused (scored nan); see the messages above",
+                          "partfile - line 3: 1 of 3 lines"}) {
+    EXPECT_FALSE(chunks::parse_refused(bad)) << bad;
+  }
+}
+
+TEST(TableMessages, ThoseBeforeTheFirstAboutThePartitionFile) {
+  EXPECT_EQ(chunks::table_messages("needfile n line 2: x\npartfile a line 1: y\nz\n"), 21u);
+  EXPECT_EQ(chunks::table_messages("partfile a line 1: y\n"), 0u);
+  EXPECT_EQ(chunks::table_messages("a\nb"), 3u);
+  EXPECT_EQ(chunks::table_messages(""), 0u);
+}
+
+TEST(Options, ThoseThatStopTheProgramAreFound) {
+  const std::string nested = ::testing::TempDir() + "partscore_nested.opt";
+  const std::string outer = ::testing::TempDir() + "partscore_outer.opt";
+  const std::string plain = ::testing::TempDir() + "partscore_plain.opt";
+  std::ofstream(nested) << "--nhalf=3 ; --help is a comment here\n--version\n";
+  std::ofstream(outer) << "--needfile=n.txt\n@" << nested << "\n";
+  std::ofstream(plain) << "--needfile=n.txt \"--compexfile=a b\"\n\n--menu\n";
+  struct Case {
+    std::vector<std::string> args;
+    const char *word, *where;  // nullptr: nothing stops
+  } cases[] = {
+      {{"--needfile=n.txt", "--nhalf", "3"}, nullptr, nullptr},
+      {{"%w.opt"}, "%w.opt", ""},
+      {{"--help"}, "--help", ""},
+      {{"--menu"}, "--menu", ""},
+      {{"--version"}, "--version", ""},
+      {{"--xml-opt-interface"}, "--xml-opt-interface", ""},
+      {{"--optVersion"}, "--optVersion", ""},
+      {{"$"}, "$", ""},
+      {{"--helpful=1"}, nullptr, nullptr},
+      {{"@" + plain}, nullptr, nullptr},  // --menu after the empty line is not read
+      {{"@" + outer}, "--version", nullptr},
+      {{"@", outer}, "--version", nullptr},
+      {{"@missing.opt", "--nhalf=1"}, nullptr, nullptr},
+  };
+  for (const auto &c : cases) {
+    const auto got = chunks::find_stopper(c.args);
+    ASSERT_EQ(got.has_value(), c.word != nullptr) << c.args[0];
+    if (!got) continue;
+    EXPECT_EQ(got->word, c.word) << c.args[0];
+    if (c.where) {
+      EXPECT_EQ(got->where, c.where) << c.args[0];
+    }
+    EXPECT_FALSE(got->what.empty());
+  }
+  EXPECT_EQ(chunks::find_stopper({"@" + outer})->where, " (in @" + nested + ")");
+  // The files the options name for reading, in files too; --outfile is not one of them.
+  using Inputs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(chunks::find_inputs({"@" + plain, "--compexfile", "c.txt", "--outfile=o", "--nhalf=2"}),
+            (Inputs{{"needfile", "n.txt"}, {"compexfile", "a b"}, {"compexfile", "c.txt"}}));
+  std::remove(nested.c_str());
+  std::remove(outer.c_str());
+  std::remove(plain.c_str());
 }
 
 }  // namespace

@@ -25,21 +25,21 @@ fail() {
 make_world() {
   "$genworld" --dir world --concepts 3000 --partitions 400 --seed 7 >/dev/null
   local p=world/partitions.txt long
-  printf -v long '%-900s12 0 x' 4
+  printf -v long '%-2000s12 0 A 3' 4
   {
     sed -n 1,150p $p
-    printf '\n      \n0 0 0\n%s\n' "$long"       # empty, spaces only, zeros, a long line
-    printf '5 5\n99999999 3\n999999\n'           # named twice, out of range, no compex line
-    printf '7 9\0 11 A\n3 A5 7\n3\t5 7\n'         # a zero byte, "A" not first, a tab
+    printf '\n      \n0 0 0\n%s\n' "$long"        # empty, spaces only, zeros, a long line
+    printf '5 5\n99999999 3\n999999\n'            # named twice, out of range, no compex line
+    printf '7 9 11 A\n3 A5 7\n3\t5 7\n1,2 3\nx\n' # "A" not first, a tab, tokens not numbers
     sed -n 151,300p $p
     printf '   A stop here\n'
     sed -n 301,400p $p
   } >world/mixed.txt
-  printf -v long '%-799sA 5 6' 4
-  { sed -n 1,50p $p; printf '%s\n' "$long"; sed -n 51,80p $p; } >world/cont_a.txt
   { sed -n 1,199p $p; sed -n 200p $p | tr -d '\n'; } >world/no_a.txt
   { echo A; sed -n 1,20p $p; } >world/first_a.txt
+  { sed -n 1,30p $p; printf '\tA\n\n  \n'; } >world/last_a.txt
   : >world/empty.txt
+  gzip -c world/mixed.txt >world/mixed.gz
 }
 
 start_hosts() {
@@ -95,13 +95,14 @@ joblog_entries() { # joblog_entries <joblog>: number of job lines
 case $case in
   identical_complexity | identical_cost)
     # The joined result file is the single run's, byte for byte, and so are the messages: the
-    # chunks' messages name the lines of the whole file, the warning about the "A" line and the
-    # summary of refused lines (added up over the chunks) come last.
+    # chunks' messages name the lines of the whole file, the stop is reported where it is, and
+    # one summary counts the refused lines of all chunks.
     program=${case#identical_}
     make_world
     start_hosts
-    for run in mixed:1k mixed:100k mixed:300 cont_a:1k no_a:1k first_a:1k empty:1k; do
-      file=${run%%:*}.txt chunk=${run#*:}
+    for run in mixed:1k mixed:100k mixed:300 mixed.gz:1k no_a:1k first_a:1k last_a:1k empty:1k; do
+      file=${run%%:*} chunk=${run#*:}
+      [[ $file == *.gz ]] || file=$file.txt
       name=${run/:/-}
       single "$program" "$file" "$name"
       spread "$name" -S "$hosts" --jobs-per-host 2 --chunk "$chunk" --partfile "$file" "$program"
@@ -109,10 +110,8 @@ case $case in
       same "world/$name.single.out" "world/$name.out"
       same "world/$name.single.err" "world/$name.err"
     done
-    # The stop line and the bad lines were all in the way.
-    grep -q 'line 154.*not a whole number' world/mixed-1k.err || fail "no message of the long line"
-    grep -q 'line 311: a line beginning with "A"' world/mixed-1k.err || fail "no stop message"
-    grep -q 'lines refused' world/mixed-1k.err || fail "no summary of refused lines"
+    # The long line is one result line, the bad lines were all in the way.
+    [ "$(wc -l <world/mixed-1k.out)" = 312 ] || fail "not one result line per partition line"
     no_leftovers
     ;;
 
@@ -179,7 +178,7 @@ EOF
       --partfile mixed.txt complexity
     [ "$(cat world/drop.status)" = 1 ] || fail "status $(cat world/drop.status)"
     grep -q 'Connection refused' world/drop.err || fail "no message of the host"
-    grep -q 'run again with --resume' world/drop.err || fail "no advice to resume"
+    grep -q 'To score only the chunks that did not finish' world/drop.err || fail "no advice to resume"
     [ ! -e world/drop.out ] || fail "a failing run wrote its result file"
     before=$(awk -F'\t' 'NR > 1 && $7 == 0' world/drop.log | wc -l)
     spread drop -S "$h2,:" --chunk 300 --joblog drop.log --resume --partfile mixed.txt complexity
@@ -243,6 +242,230 @@ EOF
     wait "$runner" || status=$?
     [ $status = 143 ] || fail "status $status after SIGTERM"
     [ ! -e world/term.out ] || fail "a stopped run wrote its result file"
+    no_leftovers
+    ;;
+
+  out_written_through)
+    # OUT is replaced only when it is a regular file (or missing); through a symbolic link the
+    # file it leads to is; a FIFO, a device and "-" are written into, as the programs do.
+    make_world
+    single cost mixed.txt thru
+    cp world/mixed.txt mixed.copy
+    cd world
+    run_cost() { "$pp" --chunk 2k --partfile mixed.txt "$@" -- $(options cost); }
+    echo old >target.out
+    chmod 640 target.out
+    ln -s target.out link.out
+    run_cost --outfile link.out 2>/dev/null || fail "through a link: status"
+    [ -L link.out ] || fail "the link was replaced"
+    same thru.single.out target.out
+    [ "$(stat -c %a target.out)" = 640 ] || fail "the mode of the file was not kept"
+    ln -s missing.out dangling.out
+    run_cost --outfile dangling.out 2>/dev/null || fail "through a dangling link: status"
+    [ -L dangling.out ] || fail "the dangling link was replaced"
+    same thru.single.out missing.out
+    mkfifo fifo
+    cat fifo >fifo.got &
+    reader=$!
+    run_cost --outfile fifo 2>/dev/null || fail "into a FIFO: status"
+    wait $reader
+    [ -p fifo ] || fail "the FIFO was replaced"
+    same thru.single.out fifo.got
+    ln -s fifo fifo.link
+    cat fifo.link >fifo-link.got &
+    reader=$!
+    run_cost --outfile fifo.link 2>/dev/null || fail "through a link to a FIFO: status"
+    wait $reader
+    [ -L fifo.link ] && [ -p fifo ] || fail "the link to the FIFO or the FIFO was replaced"
+    same thru.single.out fifo-link.got
+    run_cost --outfile - >stdout.got 2>/dev/null || fail "to standard output: status"
+    same thru.single.out stdout.got
+    run_cost --outfile /dev/stdout >dev-stdout.got 2>/dev/null || fail "to /dev/stdout: status"
+    same thru.single.out dev-stdout.got
+    run_cost --outfile /dev/null 2>/dev/null || fail "to /dev/null: status"
+    [ -c /dev/null ] || fail "/dev/null is no longer a device"
+    status=0
+    run_cost --outfile /dev/full 2>full.err || status=$?
+    [ $status = 1 ] || fail "to /dev/full: status $status"
+    grep -q "couldn't write /dev/full: No space left on device" full.err || { cat full.err >&2; fail "no message of the full device"; }
+    [ -c /dev/full ] || fail "/dev/full is no longer a device"
+    # OUT naming the partition file or a table is refused as the programs refuse it.
+    cp need.txt need.orig
+    for out in mixed.txt need.txt ./need.txt; do
+      status=0
+      run_cost --outfile "$out" 2>same.err || status=$?
+      [ $status = 1 ] || fail "--outfile $out: status $status"
+      grep -q "^partscore-parallel: --outfile names the same file as --\(partfile (mixed.txt)\|needfile (need.txt)\)$" same.err ||
+        { cat same.err >&2; fail "--outfile $out: no message"; }
+    done
+    cmp -s need.txt need.orig && cmp -s mixed.txt ../mixed.copy || fail "an input was changed"
+    ls /tmp/partscore-parallel.* >/dev/null 2>&1 && fail "a work folder was left in /tmp"
+    cd ..
+    no_leftovers
+    ;;
+
+  one_run)
+    # A second run with the job log or the result file of a running one refuses at once, names
+    # the other's work folder, and leaves it to finish as if it were alone.
+    make_world
+    single cost mixed.txt first
+    slow=$dir/slow-scorecost
+    printf '#!/bin/sh\nsleep 0.5\nexec %s "$@"\n' "$cost" >"$slow"
+    chmod +x "$slow"
+    cd world
+    "$pp" --chunk 1k --joblog run.log --partfile mixed.txt --outfile first.out -- "$slow" \
+      @scorecost.opt 2>first.err &
+    first=$!
+    for _ in $(seq 1 200); do [ -f run.log.chunks/run ] && break; sleep 0.05; done
+    status=0
+    "$pp" --chunk 1k --joblog run.log --partfile no_a.txt --outfile second.out -- "$cost" \
+      @scorecost.opt 2>second.err || status=$?
+    [ $status = 1 ] || fail "a second run on the same job log: status $status"
+    grep -qF "another run is using the job log $PWD/run.log (its work folder $PWD/run.log.chunks)" second.err ||
+      { cat second.err >&2; fail "no message of the other run"; }
+    [ ! -e second.out ] || fail "the refused run wrote its result file"
+    status=0
+    "$pp" --chunk 1k --partfile no_a.txt --outfile first.out -- "$cost" @scorecost.opt \
+      2>third.err || status=$?
+    [ $status = 1 ] || fail "a second run on the same result file: status $status"
+    grep -qF "another run is writing first.out (its work folder $PWD/run.log.chunks)" third.err ||
+      { cat third.err >&2; fail "no message of the other run writing the file"; }
+    wait $first || { cat first.err >&2; fail "the first run failed"; }
+    same first.single.out first.out
+    same first.single.err first.err
+    # Once it has ended, the same job log serves again.
+    "$pp" --chunk 1k --joblog run.log --partfile no_a.txt --outfile second.out -- "$cost" \
+      @scorecost.opt 2>/dev/null || fail "a run after the first ended: status"
+    grep -q "chunk 1: lines 1-" run.log || fail "the job log does not name the chunk and its lines"
+    grep -q 'sh -c' run.log && fail "the job log shows the job's command"
+    cd ..
+    no_leftovers
+    ;;
+
+  resume_same_input)
+    # --resume takes up only the same content: an edit that keeps the size and the time stamp
+    # is refused; the content restored, it resumes.
+    make_world
+    start_hosts
+    single complexity mixed.txt edit
+    cp -p world/mixed.txt world/mixed.orig
+    (cd world && exec setsid "$pp" -S "$hosts" --chunk 300 --joblog edit.log \
+      --partfile mixed.txt --outfile edit.out -- $(options complexity) 2>edit.err) &
+    runner=$!
+    for _ in $(seq 1 600); do
+      [ "$(joblog_entries world/edit.log.chunks/joblog.run)" -lt 4 ] || break
+      sleep 0.05
+    done
+    kill -KILL -- "-$runner" 2>/dev/null || true
+    wait "$runner" 2>/dev/null || true
+    # One digit of the last lines changed into another, the time stamp put back.
+    sed -i '$ s/1/2/' world/mixed.txt
+    touch -r world/mixed.orig world/mixed.txt
+    [ "$(stat -c %s world/mixed.txt)" = "$(stat -c %s world/mixed.orig)" ] || fail "the edit changed the size"
+    cmp -s world/mixed.txt world/mixed.orig && fail "the edit changed nothing"
+    spread edit -S "$hosts" --chunk 300 --joblog edit.log --resume --partfile mixed.txt complexity
+    [ "$(cat world/edit.status)" = 1 ] || fail "resume onto another content: status $(cat world/edit.status)"
+    grep -q "mixed.txt has changed since its chunks in .* were cut; run without --resume" world/edit.err ||
+      { cat world/edit.err >&2; fail "no message of the changed input"; }
+    [ ! -e world/edit.out ] || fail "a refused resume wrote its result file"
+    cp -p world/mixed.orig world/mixed.txt
+    spread edit -S "$hosts" --chunk 300 --joblog edit.log --resume --partfile mixed.txt complexity
+    [ "$(cat world/edit.status)" = 0 ] || { cat world/edit.err >&2; fail "resume failed"; }
+    same world/edit.single.out world/edit.out
+    no_leftovers
+    ;;
+
+  clean_up)
+    # Nothing is left behind, on the hosts or locally, when the ssh link is lost mid-chunk, or
+    # the runner is stopped by SIGTERM; the job keeps no copy of its chunk anywhere.
+    make_world
+    start_hosts
+    mkdir -p tmp
+    export TMPDIR=$dir/tmp
+    slow=$dir/slow-scorecomplexity
+    printf '#!/bin/sh\nsleep 2\nexec %s "$@"\n' "$complexity" >"$slow"
+    chmod +x "$slow"
+    before=$(ls -d /tmp/partscore-chunk.* 2>/dev/null | wc -l)
+    # The link lost: the ssh client of a running chunk is killed (by the pid it wrote).
+    printf '#!/bin/sh\necho $$ >>"%s/ssh.pids"\nexec ssh "$@"\n' "$dir" >rec-ssh
+    chmod +x rec-ssh
+    (cd world && exec "$pp" -S "$dir/rec-ssh -F $SSH_CONFIG h1" --chunk 300 --partfile mixed.txt \
+      --outfile lost.out -- "$slow" @scorecomplexity.opt 2>lost.err) &
+    runner=$!
+    for _ in $(seq 1 200); do [ -s ssh.pids ] && break; sleep 0.05; done
+    sleep 1
+    while read -r pid; do kill -KILL "$pid" 2>/dev/null || true; done <ssh.pids
+    status=0
+    wait $runner || status=$?
+    [ $status = 1 ] || { cat world/lost.err >&2; fail "a lost link: status $status"; }
+    # SIGTERM to the runner with an ssh host.
+    (cd world && exec "$pp" -S "$h1,:" --chunk 300 --partfile mixed.txt --outfile term.out -- \
+      "$slow" @scorecomplexity.opt 2>term.err) &
+    runner=$!
+    for _ in $(seq 1 200); do [ -n "$(ls world/term.out.chunks.*/out.1 2>/dev/null)" ] && break; sleep 0.05; done
+    sleep 0.5
+    kill -TERM $runner
+    status=0
+    wait $runner || status=$?
+    [ $status = 143 ] || fail "SIGTERM: status $status"
+    grep -q 'stopped; nothing is kept without a job log: run with --joblog F' world/term.err ||
+      { cat world/term.err >&2; fail "no advice after SIGTERM"; }
+    sleep 3  # the jobs on the host end
+    [ -z "$(ls -A tmp)" ] || fail "files left in the temporary folder: $(ls -A tmp)"
+    after=$(ls -d /tmp/partscore-chunk.* 2>/dev/null | wc -l)
+    [ "$after" -le "$before" ] || fail "a chunk copy was left in /tmp"
+    no_leftovers
+    ;;
+
+  any_path)
+    # Braces, spaces, quotes, '$' and a line end in the names of the folder, the partition
+    # file, the result file and the job log.
+    make_world
+    start_hosts
+    single cost mixed.txt odd
+    odd=$'we{ir}d {} $HOME \'q\' "dq"\nnl {#}'
+    mkdir -p "world/$odd"
+    cp world/mixed.txt "world/$odd/in {1} \$x.txt"
+    cp world/scorecost.opt world/need.txt world/compex.txt "world/$odd/"
+    (cd "world/$odd" && "$pp" -S "$hosts" --chunk 1k --joblog "log {} 'x'" \
+      --partfile "in {1} \$x.txt" --outfile "out {#} \"y\".txt" -- "$cost" @scorecost.opt \
+      2>../odd.err) || { cat world/odd.err >&2; fail "odd names: status"; }
+    same world/odd.single.out "world/$odd/out {#} \"y\".txt"
+    sed "s/partfile mixed.txt/partfile in {1} \$x.txt/" world/odd.single.err >world/odd.want.err
+    same world/odd.want.err world/odd.err
+    [ "$(ls -A "world/$odd" | wc -l)" = 6 ] || fail "files left: $(ls -A "world/$odd")"
+    ;;
+
+  dash)
+    # "-" reads standard input and writes standard output; --resume cannot take standard input.
+    make_world
+    start_hosts
+    single cost mixed.txt dash
+    (cd world && "$pp" -S "$hosts" --chunk 1k --partfile - --outfile - -- $(options cost) \
+      <mixed.txt >dash.out 2>dash.err) || { cat world/dash.err >&2; fail "status"; }
+    same world/dash.single.out world/dash.out
+    sed 's/partfile mixed.txt/partfile -/' world/dash.single.err >world/dash.want.err
+    same world/dash.want.err world/dash.err
+    (cd world && "$pp" --chunk 1k --partfile - --outfile gz.out -- $(options cost) \
+      <mixed.gz 2>/dev/null) || fail "gzip on standard input: status"
+    same world/dash.single.out world/gz.out
+    no_leftovers
+    ;;
+
+  stopping_options)
+    # Options that stop the program are refused before any chunk runs, and write nothing.
+    make_world
+    cd world
+    echo '--nhalf=0 --menu' >menu.opt
+    for opts in '%w.opt' '--help' '--version' '--xml-opt-interface' '--optVersion' '@menu.opt'; do
+      status=0
+      "$pp" --partfile mixed.txt --outfile stop.out -- "$cost" @scorecost.opt $opts \
+        >stop.stdout 2>stop.err || status=$?
+      [ $status = 2 ] || fail "$opts: status $status"
+      grep -q "^partscore-parallel: OPTIONS must score: '" stop.err || { cat stop.err >&2; fail "$opts: no message"; }
+      [ ! -s stop.stdout ] && [ ! -e stop.out ] && [ ! -e w.opt ] || fail "$opts: something was written"
+    done
+    cd ..
     no_leftovers
     ;;
 
