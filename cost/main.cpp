@@ -12,6 +12,6 @@ int main(int argc, char **argv) {
     return 1;
   }
   CostData data;
-  readcomponentdata(&data);
+  if (const int status = readcomponentdata(&data)) return status;
   return pipeline::run("scorecost", ps.partfile, ps.outfile, pipeline::workers<CostWorker>(data));
 }

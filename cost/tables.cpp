@@ -163,19 +163,20 @@ std::string open_failure(const char *what, const char *option, const char *name,
   return *name ? text::cannot_read(what, name, err) : text::not_given(what, option, "scorecost");
 }
 
-// Opens a table file, reads it with read, and ends the run with its message when the file cannot
-// be opened or read (a read error, from a directory say, must not pass for a short file).
+// Opens a table file, reads it with read, and fails the loading (tableload::Failure) with its
+// message when the file cannot be opened or read (a read error, from a directory say, must not
+// pass for a short file).
 template <class Read>
 void read_table(const char *what, const char *option, const char *name, Read read) {
   text::LineReader in(name, text::Gzip::kAsIs);
   if (!*name || in.open_error()) {
     std::fputs(open_failure(what, option, name, in.open_error()).c_str(), stderr);
-    std::exit(1);
+    throw tableload::Failure();
   }
   read(in);
   if (in.failed()) {
     std::fputs(text::cannot_read(what, name, in.error()).c_str(), stderr);
-    std::exit(1);
+    throw tableload::Failure();
   }
 }
 
@@ -346,28 +347,28 @@ void readcompex(FILE *fp, CostData *data, const std::string &file) {
   read_compex(in, out);
 }
 
-int32_t loadcosttables(CostData *data, int threads, size_t chunk) {
+int loadcosttables(CostData *data, int threads, size_t chunk) {
   try {
     // Side by side where the files allow it; when that runs out of memory, on one thread,
     // which needs less (its messages are the defined ones either way).
-    if (threads > 1 && load_parallel(data, threads, chunk)) return data->nhalf;
+    if (threads > 1 && load_parallel(data, threads, chunk)) return 0;
   } catch (const std::bad_alloc &) {
   } catch (const tableload::Failure &) {
-    std::exit(1);
+    return 1;
   }
   try {
     *data = CostData();
     load_sequential(data);
   } catch (const std::bad_alloc &) {
     std::fputs(tableload::kOutOfMemory, stderr);
-    std::exit(1);
+    return 1;
   } catch (const tableload::Failure &) {
-    std::exit(1);
+    return 1;
   }
-  return data->nhalf;
+  return 0;
 }
 
-int32_t readcomponentdata(CostData *data) {
+int readcomponentdata(CostData *data) {
   return loadcosttables(data, pipeline::threads("scorecost"));
 }
 

@@ -47,16 +47,16 @@ void readneed(FILE *fp, CostData *data, const std::string &file = "needfile");
 // reported too. Messages name the file as file ("compexfile <name>").
 void readcompex(FILE *fp, CostData *data, const std::string &file = "compexfile");
 
-// Fills data from the files named in ps, on the run's worker threads (pipeline::threads), and
-// returns nhalf. Ends the process with status 1 when a file cannot be opened or read ("couldn't
-// read needprobs\n", "couldn't read compexfile\n") or the tables do not fit into memory
-// ("ERROR: malloc failed", without a line end).
-int32_t readcomponentdata(CostData *data);
+// Fills data from the files named in ps, on the run's worker threads (pipeline::threads), nhalf
+// included, and returns the exit status: 0, or 1 after a file that cannot be opened or read
+// ("couldn't read needprobs: ...", "couldn't read compexfile: ...") or tables that do not fit
+// into memory ("ERROR: malloc failed", without a line end), each reported on standard error.
+[[nodiscard]] int readcomponentdata(CostData *data);
 
 // readcomponentdata on the given number of threads: 1 reads the files one after the other; more
 // read them side by side, a compex file that is a regular file in chunks of about chunk bytes,
 // with the same tables, messages and exit status.
-int32_t loadcosttables(CostData *data, int threads, size_t chunk = size_t{1} << 18);
+[[nodiscard]] int loadcosttables(CostData *data, int threads, size_t chunk = size_t{1} << 18);
 
 // The cost in bits of the partition made of the given categories, visited in order (a category
 // given twice counts twice): the sum over their members h of positive need p of

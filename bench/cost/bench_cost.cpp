@@ -182,7 +182,7 @@ int main(int argc, char **argv) {
   for (int k = 0; k <= repeat; ++k) {
     CostData fresh;
     auto t0 = Clock::now();
-    readcomponentdata(&fresh);
+    if (readcomponentdata(&fresh) != 0) std::exit(1);
     double s = seconds_since(t0);
     if (k > 0) load = std::min(load, s);
     if (k == repeat) data = std::move(fresh);
