@@ -249,6 +249,9 @@ EOF
     # OUT is replaced only when it is a regular file (or missing); through a symbolic link the
     # file it leads to is; a FIFO, a device and "-" are written into, as the programs do.
     make_world
+    # A temporary folder of this case's own: other cases running beside it use /tmp.
+    mkdir -p tmp
+    export TMPDIR=$dir/tmp
     single cost mixed.txt thru
     cp world/mixed.txt mixed.copy
     cd world
@@ -299,7 +302,7 @@ EOF
         { cat same.err >&2; fail "--outfile $out: no message"; }
     done
     cmp -s need.txt need.orig && cmp -s mixed.txt ../mixed.copy || fail "an input was changed"
-    ls /tmp/partscore-parallel.* >/dev/null 2>&1 && fail "a work folder was left in /tmp"
+    [ -z "$(ls -A "$TMPDIR")" ] || fail "left in the temporary folder: $(ls -A "$TMPDIR")"
     cd ..
     no_leftovers
     ;;
