@@ -42,10 +42,7 @@ void read_need(text::LineReader &in, std::vector<double> &need, const std::strin
         char *end;
         const double x = std::strtod(at, &end);
         if (end == at) {
-          report.warn(file, in.line(),
-                      tableload::quoted(std::string_view(at).substr(0, 32)) +
-                          " is not a number; the reading stops there and the rest of the file is "
-                          "ignored");
+          report.warn(file, in.line(), text::reading_stops(std::string_view(at).substr(0, 32)));
           if (above > 0) {
             report.warn(file, above_line, text::need_above_one(above, first_above));
           }
@@ -360,7 +357,7 @@ int loadcosttables(CostData *data, int threads, size_t chunk) {
     *data = CostData();
     load_sequential(data);
   } catch (const std::bad_alloc &) {
-    std::fputs(tableload::kOutOfMemory, stderr);
+    std::fputs(text::kOutOfMemory, stderr);
     return 1;
   } catch (const tableload::Failure &) {
     return 1;

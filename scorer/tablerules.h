@@ -264,9 +264,7 @@ inline bool end_of_numbers(const Input &in, FILE *fp, const End &end, uint64_t c
   }
   if (end.stopped && warn_stop) {
     report.warn(in.label(), line_of_offset(fp, end.stop_offset),
-                tableload::quoted(end.stop_text) +
-                    " is not a number; the reading stops there and the rest of the file is "
-                    "ignored");
+                text::reading_stops(end.stop_text));
   }
   return true;
 }
@@ -296,8 +294,6 @@ inline bool blank(std::string_view piece) {
   }
   return true;
 }
-
-inline const char *const kLongLine = "longer than 799 characters; read in pieces";
 
 // The warning for the first depfile token of a file that is not a number.
 inline std::string bad_token(const char *data, const TokenSpan &bad) {

@@ -7,11 +7,30 @@ namespace text {
 
 namespace {
 
+// Appends the characters of input: printable ones as they are, unless they are in also, others
+// as \xNN.
+void escape(std::string &s, std::string_view input, std::string_view also) {
+  for (char c : input) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7f && also.find(c) == std::string_view::npos) {
+      s += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      s += hex;
+    }
+  }
+}
+
+}  // namespace
+
 std::string at_line(std::string_view label, long line) {
   return std::string(label) + " line " + std::to_string(line) + ": ";
 }
 
-}  // namespace
+std::string long_line() {
+  return "longer than " + std::to_string(kPieceMax) + " characters; read in pieces";
+}
 
 std::string cannot_read(std::string_view what, std::string_view name, int err) {
   return cannot_read(what, name, std::strerror(err));
@@ -75,22 +94,23 @@ std::string need_above_one(uint64_t count, double first) {
   return s + value + "; need values are probabilities";
 }
 
+std::string reading_stops(std::string_view token) {
+  return quoted(token) +
+         " is not a number; the reading stops there and the rest of the file is ignored";
+}
+
 std::string shown(std::string_view token) {
   constexpr size_t kMax = 64;
   std::string s;
-  const size_t n = token.size() < kMax ? token.size() : kMax;
-  for (size_t i = 0; i < n; ++i) {
-    const auto u = static_cast<unsigned char>(token[i]);
-    if (u >= 0x20 && u < 0x7f) {
-      s += token[i];
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", u);
-      s += hex;
-    }
-  }
+  escape(s, token.substr(0, kMax), {});
   if (token.size() > kMax) s += "...";
   return s;
+}
+
+std::string quoted(std::string_view input) {
+  std::string s = "\"";
+  escape(s, input, "\"\\");
+  return s + '"';
 }
 
 }  // namespace text
