@@ -139,7 +139,7 @@ class GroupJob {
     if (needed_ && !needed_->load(std::memory_order_relaxed)) return Job::kEnd;
     Chunk c = std::move(chunks_[i]);
     if (c.unreadable) {
-      report_.fail(f_.in.message);
+      report_.fail(f_.in.message());
       return Job::kFail;
     }
     Bad bad;
@@ -373,7 +373,7 @@ class DepJob {
   Job::Outcome commit(size_t i, bool claim) {
     Chunk c = std::move(chunks_[i]);
     if (c.unreadable) {
-      report_.fail(f_.in.message);
+      report_.fail(f_.in.message());
       return Job::kFail;
     }
     if (c.stored) {

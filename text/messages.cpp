@@ -22,6 +22,12 @@ void escape(std::string &s, std::string_view input, std::string_view also) {
   }
 }
 
+// "couldn't read <what>", the start of the messages about a file that cannot be read.
+std::string couldnt_read(std::string_view what) {
+  std::string s = "couldn't read ";
+  return s.append(what);
+}
+
 }  // namespace
 
 std::string at_line(std::string_view label, long line) {
@@ -32,19 +38,23 @@ std::string long_line() {
   return "longer than " + std::to_string(kPieceMax) + " characters; read in pieces";
 }
 
+std::string cannot_read(std::string_view what) {
+  return couldnt_read(what) + '\n';
+}
+
 std::string cannot_read(std::string_view what, std::string_view name, int err) {
   return cannot_read(what, name, std::strerror(err));
 }
 
 std::string cannot_read(std::string_view what, std::string_view name, std::string_view reason) {
-  std::string s = "couldn't read ";
-  s.append(what).append(": ").append(name).append(": ").append(reason) += '\n';
+  std::string s = couldnt_read(what);
+  s.append(": ").append(name).append(": ").append(reason) += '\n';
   return s;
 }
 
 std::string not_given(std::string_view what, std::string_view option, std::string_view program) {
-  std::string s = "couldn't read ";
-  s.append(what).append(": no --").append(option).append(" given (").append(program);
+  std::string s = couldnt_read(what);
+  s.append(": no --").append(option).append(" given (").append(program);
   return s + " --help lists the options)\n";
 }
 

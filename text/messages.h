@@ -22,6 +22,8 @@ std::string at_line(std::string_view label, long line);
 // follows "<label> line <n>: ", without a line end.
 std::string long_line();
 
+// "couldn't read <what>": a file that cannot be read, without a name.
+std::string cannot_read(std::string_view what);
 // "couldn't read <what>: <name>: <strerror of err>": a file that cannot be opened or read.
 std::string cannot_read(std::string_view what, std::string_view name, int err);
 // The same with a reason of its own ("the gzip data is corrupt").
