@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "run.h"
+#include "startup.h"
 
 // Size of each file-name field. The Options library copies a file name straight into the field
 // (at most 160 characters), so the fields are fixed arrays.

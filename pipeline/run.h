@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "output.h"
 #include "partitions.h"
 #include "progress.h"
+#include "startup.h"
 
 namespace pipeline {
 
@@ -48,30 +48,6 @@ ScorerFactory workers(const Tables &tables) {
     return std::make_unique<Adapter>(tables, label);
   };
 }
-
-// First thing in a program's main: installs the malloc handler, keeps the threads' memory small
-// (limit_thread_memory), turns a file size limit into a write error (instead of a signal that
-// leaves a cut line), and checks PARTSCORE_THREADS. False, after its message, when that is not
-// valid: the program then ends with status 1.
-[[nodiscard]] bool start(const char *program);
-
-// A file option of a program: its name, the field the Options library writes the file name
-// into, its help text, and for a table file the word of its messages ("couldn't read <what>";
-// nullptr for the other files).
-struct FileOption {
-  const char *option;
-  char *name;
-  const char *help;
-  const char *what;
-};
-
-// Writes "<program>: --outfile names the same file as --<option> (<name>)" and returns true when
-// the result file exists and is the same file (device and inode, so also through a link or
-// another path) as the partition file or a table file: the program then ends with status 1. "-"
-// stands for standard output and, as partition file, for standard input. Nothing is opened for
-// writing.
-[[nodiscard]] bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
-                                    std::span<const FileOption *const> tables);
 
 // How the scoring of a partition file ended.
 enum class Ending { kComplete, kWriteFailed, kReadFailed };

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "run.h"
+#include "startup.h"
 
 inline constexpr int NCONCEPTS = 780000;  // capacity of every per-concept table
 inline constexpr int MAXLINE = 800;       // size of a line buffer and of each text field
