@@ -7,10 +7,7 @@
 int main(int argc, char **argv) {
   if (!pipeline::start("scorecost")) return 1;
   parameters_getps(&argc, &argv);
-  if (pipeline::refuse_same_file("scorecost", ps.partfile, ps.outfile,
-                                 {{"needfile", ps.needfile}, {"compexfile", ps.compexfile}})) {
-    return 1;
-  }
+  if (pipeline::refuse_same_file("scorecost", ps.partfile, ps.outfile, kTableFiles)) return 1;
   CostData data;
   if (const int status = readcomponentdata(&data)) return status;
   return pipeline::run("scorecost", ps.partfile, ps.outfile, pipeline::workers<CostWorker>(data));

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "run.h"
+
 // Size of each file-name field. The Options library copies a file name straight into the field
 // (at most 160 characters), so the fields are fixed arrays.
 inline constexpr int kNameField = 800;
@@ -17,6 +19,18 @@ struct CostParams {
 
 // The parameters of the run, filled by parameters_getps.
 extern CostParams ps;
+
+// The file options of scorecost in the order of their registration.
+inline constexpr pipeline::FileOption kFileOptions[] = {
+    {"outfile", ps.outfile, "output file", nullptr},
+    {"partfile", ps.partfile, "partitions", nullptr},
+    {"compexfile", ps.compexfile, "compexfile", "compexfile"},
+    {"needfile", ps.needfile, "needprobs", "needprobs"},
+};
+inline constexpr const pipeline::FileOption &kCompexFile = kFileOptions[2],
+                                            &kNeedFile = kFileOptions[3];
+// The table files in the order the loader reads them.
+inline constexpr const pipeline::FileOption *kTableFiles[] = {&kNeedFile, &kCompexFile};
 
 // Gives every field of ps its initial value, registers the five options, processes the command
 // line into ps and releases the option registry.

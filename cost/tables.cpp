@@ -18,6 +18,8 @@
 #include "threads.h"
 #include "tokens.h"
 
+CostParams ps;
+
 using tableload::Job;
 using tableload::Report;
 
@@ -42,10 +44,7 @@ void read_need(text::LineReader &in, std::vector<double> &need, const std::strin
         char *end;
         const double x = std::strtod(at, &end);
         if (end == at) {
-          report.warn(file, in.line(),
-                      tableload::quoted(std::string_view(at).substr(0, 32)) +
-                          " is not a number; the reading stops there and the rest of the file is "
-                          "ignored");
+          report.warn(file, in.line(), text::reading_stops(std::string_view(at).substr(0, 32)));
           if (above > 0) {
             report.warn(file, above_line, text::need_above_one(above, first_above));
           }
@@ -154,41 +153,43 @@ void read_compex(text::LineReader &lines, CompexBuilder &out) {
   out.finish();
 }
 
-std::string label(const char *param, const char *name) {
-  return std::string(param) + " " + name;
+// The name of a table file in messages ("needfile <name>").
+std::string label(const pipeline::FileOption &f) {
+  return std::string(f.option) + " " + f.name;
 }
 
 // The message of a table file that cannot be opened: err is the errno of the failed open.
-std::string open_failure(const char *what, const char *option, const char *name, int err) {
-  return *name ? text::cannot_read(what, name, err) : text::not_given(what, option, "scorecost");
+std::string open_failure(const pipeline::FileOption &f, int err) {
+  return *f.name ? text::cannot_read(f.what, f.name, err)
+                 : text::not_given(f.what, f.option, "scorecost");
 }
 
 // Opens a table file, reads it with read, and fails the loading (tableload::Failure) with its
 // message when the file cannot be opened or read (a read error, from a directory say, must not
 // pass for a short file).
 template <class Read>
-void read_table(const char *what, const char *option, const char *name, Read read) {
-  text::LineReader in(name, text::Gzip::kAsIs);
-  if (!*name || in.open_error()) {
-    std::fputs(open_failure(what, option, name, in.open_error()).c_str(), stderr);
+void read_table(const pipeline::FileOption &f, Read read) {
+  text::LineReader in(f.name, text::Gzip::kAsIs);
+  if (!*f.name || in.open_error()) {
+    std::fputs(open_failure(f, in.open_error()).c_str(), stderr);
     throw tableload::Failure();
   }
   read(in);
   if (in.failed()) {
-    std::fputs(text::cannot_read(what, name, in.error()).c_str(), stderr);
+    std::fputs(text::cannot_read(f.what, f.name, in.error()).c_str(), stderr);
     throw tableload::Failure();
   }
 }
 
 void load_sequential(CostData *data) {
-  read_table("needprobs", "needfile", ps.needfile, [&](text::LineReader &in) {
+  read_table(kNeedFile, [&](text::LineReader &in) {
     Report report(true);
-    read_need(in, data->need, label("needfile", ps.needfile), report);
+    read_need(in, data->need, label(kNeedFile), report);
   });
   data->nhalf = ps.nhalf;
-  read_table("compexfile", "compexfile", ps.compexfile, [&](text::LineReader &in) {
+  read_table(kCompexFile, [&](text::LineReader &in) {
     Report report(true);
-    CompexBuilder out(data, label("compexfile", ps.compexfile), report);
+    CompexBuilder out(data, label(kCompexFile), report);
     read_compex(in, out);
   });
 }
@@ -258,7 +259,7 @@ void CompexJob::parse(size_t i) {
 Job::Outcome CompexJob::commit(size_t i, Report &report) {
   Chunk c = std::move(chunks_[i]);
   if (c.unreadable) {
-    report.fail(text::cannot_read("compexfile", ps.compexfile, c.unreadable));
+    report.fail(text::cannot_read(kCompexFile.what, kCompexFile.name, c.unreadable));
     return Job::kFail;
   }
   for (size_t j = 0; j < c.lines.size(); ++j) {
@@ -275,10 +276,10 @@ Job::Outcome CompexJob::commit(size_t i, Report &report) {
 
 // Side by side: false (nothing read) when a file that opens is not a regular file.
 bool load_parallel(CostData *data, int threads, size_t chunk) {
-  OpenedFile needf(ps.needfile);
-  const std::string need_failure = open_failure("needprobs", "needfile", ps.needfile, errno);
-  OpenedFile compexf(ps.compexfile);
-  const std::string compex_failure = open_failure("compexfile", "compexfile", ps.compexfile, errno);
+  OpenedFile needf(kNeedFile.name);
+  const std::string need_failure = open_failure(kNeedFile, errno);
+  OpenedFile compexf(kCompexFile.name);
+  const std::string compex_failure = open_failure(kCompexFile, errno);
   if ((needf.fp && !needf.regular) || (compexf.fp && !compexf.regular)) return false;
   tableload::AllocationsThrow throws;
   std::vector<Report> reports(2);
@@ -292,10 +293,10 @@ bool load_parallel(CostData *data, int threads, size_t chunk) {
     Job j;
     j.step = 0;
     j.chunks = 1;
-    j.parse = [&](size_t) { read_need(*needin, need, label("needfile", ps.needfile), reports[0]); };
+    j.parse = [&](size_t) { read_need(*needin, need, label(kNeedFile), reports[0]); };
     j.commit = [&](size_t) {
       if (needin->failed()) {
-        reports[0].fail(text::cannot_read("needprobs", ps.needfile, needin->error()));
+        reports[0].fail(text::cannot_read(kNeedFile.what, kNeedFile.name, needin->error()));
         return Job::kFail;
       }
       data->need.insert(data->need.end(), need.begin(), need.end());
@@ -308,7 +309,7 @@ bool load_parallel(CostData *data, int threads, size_t chunk) {
   std::unique_ptr<CompexBuilder> builder;
   std::unique_ptr<CompexJob> compex;
   if (compexf.fp) {
-    builder = std::make_unique<CompexBuilder>(data, label("compexfile", ps.compexfile), reports[1]);
+    builder = std::make_unique<CompexBuilder>(data, label(kCompexFile), reports[1]);
     compex = std::make_unique<CompexJob>(compexf, *builder, chunk);
     Job j;
     j.step = 1;
@@ -360,7 +361,7 @@ int loadcosttables(CostData *data, int threads, size_t chunk) {
     *data = CostData();
     load_sequential(data);
   } catch (const std::bad_alloc &) {
-    std::fputs(tableload::kOutOfMemory, stderr);
+    std::fputs(text::kOutOfMemory, stderr);
     return 1;
   } catch (const tableload::Failure &) {
     return 1;

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "messages.h"
 #include "params.h"
 #include "plot.h"
 #include "table.h"
@@ -82,7 +83,7 @@ int main(int argc, char **argv) {
     if (!error.empty()) fail(error);
     frontier::count(table);
   } catch (const std::bad_alloc &) {
-    fail("ERROR: malloc failed\n");
+    fail(std::string(text::kOutOfMemory) + "\n");
   }
 
   // The table is written only once both files have been read whole, so a bad input leaves an

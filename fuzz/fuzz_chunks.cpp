@@ -10,6 +10,7 @@
 
 #include "chunks.h"
 #include "harness.h"
+#include "tokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2) return 0;
@@ -29,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const size_t end = nl == std::string::npos ? text.size() : nl + 1;
     const std::string l = text.substr(at, end - at);
     size_t first = 0;
-    while (first < l.size() && l[first] != '\n' && chunks::is_space(l[first])) ++first;
+    while (first < l.size() && l[first] != '\n' && text::is_space(l[first])) ++first;
     if (first < l.size() && l[first] == 'A') {
       stop_line = line;
       text_after = std::any_of(text.begin() + static_cast<long>(end), text.end(),
-                               [](char c) { return !chunks::is_space(c); });
+                               [](char c) { return !text::is_space(c); });
       break;
     }
     current += l;

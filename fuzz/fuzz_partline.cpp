@@ -51,7 +51,7 @@ struct Stream {
 
 // The next piece as fgets reads it into 800 characters, as a C string.
 bool next_piece(FILE *fp, std::string &piece) {
-  char buf[partline::kPieceMax + 1];
+  char buf[text::kPieceMax + 1];
   if (!fgets(buf, sizeof buf, fp)) return false;
   piece = buf;
   return true;

@@ -10,7 +10,7 @@
 #include "pieces.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  size_t len0 = std::min<size_t>(size, partline::kPieceMax);
+  size_t len0 = std::min<size_t>(size, text::kPieceMax);
   if (const void *nl = memchr(data, '\n', len0))
     len0 = static_cast<size_t>(static_cast<const uint8_t *>(nl) - data) + 1;
   // The padding behind the piece holds digits: a value taken from it would show.

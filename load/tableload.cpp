@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "messages.h"
 #include "tokens.h"
 
 namespace tableload {
@@ -38,23 +39,8 @@ bool number_token(std::string_view t) {
 
 std::string token_warning(std::string_view token, int64_t value) {
   while (!token.empty() && text::is_space(token.back())) token.remove_suffix(1);  // the line end
-  return "token " + quoted(token) + " is not a number, read as " + std::to_string(value) +
+  return "token " + text::quoted(token) + " is not a number, read as " + std::to_string(value) +
          "; later such tokens are not reported";
-}
-
-std::string quoted(std::string_view text) {
-  std::string s = "\"";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7f && c != '"' && c != '\\') {
-      s += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", u);
-      s += hex;
-    }
-  }
-  return s + '"';
 }
 
 void *zeroed(size_t n, size_t size) {
@@ -67,7 +53,7 @@ void *zeroed(size_t n, size_t size) {
 }
 
 void Report::warn(const std::string &file, long line, const std::string &what) {
-  std::string s = file + " line " + std::to_string(line) + ": " + what + "\n";
+  std::string s = text::at_line(file, line) + what + "\n";
   if (direct_) {
     std::fputs(s.c_str(), stderr);
   } else {
@@ -85,13 +71,13 @@ void Report::fail(const std::string &message) {
 }
 
 void Report::fail(const std::string &file, long line, const std::string &what) {
-  fail(file + " line " + std::to_string(line) + ": " + what + "\n");
+  fail(text::at_line(file, line) + what + "\n");
 }
 
 void Report::out_of_memory() {
   failed_ = oom_ = true;
   if (direct_) {
-    std::fputs(kOutOfMemory, stderr);
+    std::fputs(text::kOutOfMemory, stderr);
     throw Failure();
   }
 }
@@ -99,7 +85,7 @@ void Report::out_of_memory() {
 bool print_reports(const std::vector<Report> &reports) {
   for (const Report &r : reports) {
     std::fputs(r.text().c_str(), stderr);
-    if (r.oom()) std::fputs(kOutOfMemory, stderr);
+    if (r.oom()) std::fputs(text::kOutOfMemory, stderr);
     if (r.failed()) return false;
   }
   return true;

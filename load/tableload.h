@@ -16,9 +16,6 @@
 
 namespace tableload {
 
-// The message of a failed allocation, written without a line end.
-inline constexpr char kOutOfMemory[] = "ERROR: malloc failed";
-
 // Thrown by a direct report once the message of a failure is written: the loader stops there and
 // returns status 1 to its caller.
 struct Failure {};
@@ -30,9 +27,6 @@ bool number_token(std::string_view token);
 
 // The warning for the first token of a line-oriented table that is not a number, read as value.
 std::string token_warning(std::string_view token, int64_t value);
-
-// Input quoted for a message: printable characters as they are, others as \xNN.
-std::string quoted(std::string_view text);
 
 // n zero-filled elements of the given size. A failure takes the path of operator new: the
 // program's new handler, or std::bad_alloc when there is none.
@@ -64,7 +58,7 @@ class Report {
   // The message as it is (it carries its own line end, if any), and the step fails.
   void fail(const std::string &message);
   void fail(const std::string &file, long line, const std::string &what);
-  // The step failed for want of memory: kOutOfMemory after the messages so far. A kept report
+  // The step failed for want of memory: text::kOutOfMemory after the messages so far. A kept report
   // takes no memory for it.
   void out_of_memory();
 
@@ -238,7 +232,7 @@ Job unopened(int step, Report &report, const char *message);
 
 // Runs jobs on several threads. Chunks are parsed in the order of the jobs and of the chunks,
 // at most window chunks ahead of a job's commits, so memory stays bounded; a failed allocation
-// fails the step of the chunk that needed it, with kOutOfMemory.
+// fails the step of the chunk that needed it, with text::kOutOfMemory.
 class Engine {
  public:
   explicit Engine(std::vector<Report> &reports) : reports_(reports) {}

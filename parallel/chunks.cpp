@@ -5,6 +5,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "messages.h"
+#include "tokens.h"
+
 namespace chunks {
 
 namespace {
@@ -120,7 +123,7 @@ bool split(const std::function<long(char *, size_t)> &read, uint64_t size, Cut &
     ++line;
     if (open && c.length >= size) close();
   };
-  const auto not_space = [](char x) { return !is_space(x); };
+  const auto not_space = [](char x) { return !text::is_space(x); };
   for (;;) {
     const long n = read(buf.data(), buf.size());
     if (n < 0) return false;
@@ -141,7 +144,7 @@ bool split(const std::function<long(char *, size_t)> &read, uint64_t size, Cut &
             if (!put(lead.data(), lead.size())) return false;
             lead.clear();
             line_end();
-          } else if (is_space(ch)) {
+          } else if (text::is_space(ch)) {
             lead += ch;
             ++i;
           } else {
@@ -211,29 +214,18 @@ std::map<long, Job> parse_joblog(std::string_view text) {
 }
 
 std::string translate(std::string_view message, std::string_view name, long before) {
-  constexpr std::string_view kWarning = "warning: ", kLabel = "partfile -", kLine = " line ";
-  const size_t skip = starts_with(message, kWarning) ? kWarning.size() : 0;
-  std::string_view rest = message.substr(skip);
-  if (!starts_with(rest, kLabel)) return std::string(message);
-  size_t i = kLabel.size();
-  const bool colon = i < rest.size() && rest[i] == ':';
-  if (colon) ++i;
-  if (!starts_with(rest.substr(i), kLine)) return std::string(message);
-  i += kLine.size();
+  constexpr std::string_view kLabel = "partfile - line ";
+  if (!starts_with(message, kLabel)) return std::string(message);
+  const size_t i = kLabel.size();
   size_t j = i;
-  while (j < rest.size() && rest[j] >= '0' && rest[j] <= '9') ++j;
+  while (j < message.size() && message[j] >= '0' && message[j] <= '9') ++j;
   long n = 0;
-  if (j == i || std::from_chars(rest.data() + i, rest.data() + j, n).ec != std::errc()) {
+  if (j == i || std::from_chars(message.data() + i, message.data() + j, n).ec != std::errc()) {
     return std::string(message);
   }
-  std::string out(message.substr(0, skip));
-  out += "partfile ";
-  out += name;
-  if (colon) out += ':';
-  out += kLine;
-  out += std::to_string(n + before);
-  out += rest.substr(j);
-  return out;
+  std::string out = "partfile ";
+  out.append(name).append(" line ").append(std::to_string(n + before));
+  return out.append(message.substr(j));
 }
 
 std::optional<Refused> parse_refused(std::string_view line) {
@@ -265,8 +257,7 @@ std::optional<Refused> parse_refused(std::string_view line) {
 }
 
 std::string refused_text(const Refused &r) {
-  return r.program + ": " + std::to_string(r.refused) + " of " + std::to_string(r.lines) +
-         " lines refused (scored " + r.scored + "); see the messages above\n";
+  return text::refused_summary(r.program, r.refused, r.lines, r.scored);
 }
 
 std::string messages(std::string_view text, std::string_view name, long before, long long &bytes,
@@ -326,7 +317,7 @@ std::vector<std::string> option_words(const std::string &line) {
   bool quoted = false;
   for (;;) {
     if (!quoted) {
-      while (i < n && is_space(line[i])) ++i;
+      while (i < n && text::is_space(line[i])) ++i;
       if (i >= n) break;
       if (line[i] == '"') {
         ++i;
@@ -334,7 +325,7 @@ std::vector<std::string> option_words(const std::string &line) {
       }
     }
     const size_t start = i;
-    while (i < n && line[i] != '"' && (quoted || !is_space(line[i]))) ++i;
+    while (i < n && line[i] != '"' && (quoted || !text::is_space(line[i]))) ++i;
     out.push_back(line.substr(start, i - start));
     if (i < n) {
       if (line[i] == '"') quoted = !quoted;

@@ -15,12 +15,6 @@
 
 namespace chunks {
 
-// The white space of the C locale: space, tab, line feed, vertical tab, form feed, carriage
-// return. Any of it separates the tokens of a partition line.
-constexpr bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // A content checksum (64-bit FNV-1a), fed in pieces.
 class Checksum {
  public:
@@ -92,14 +86,13 @@ inline constexpr std::string_view kBytes = "partscore-parallel-bytes ";
 // One message line of a chunk run (which read its chunk from standard input, "-") as it would
 // read in a run on the whole file: the partition file's label "partfile -" becomes "partfile
 // <name>" and the line number after it is shifted by before (the lines in front of the chunk).
-// The label may come after "warning: " and be followed by ':'.
 std::string translate(std::string_view message, std::string_view name, long before);
 
 // The summary of refused lines that a program writes at the end of a run:
 // "<program>: K of M lines refused (scored X); see the messages above".
 struct Refused {
   std::string program, scored;
-  long long refused = 0, lines = 0;
+  uint64_t refused = 0, lines = 0;
 };
 std::optional<Refused> parse_refused(std::string_view line);
 std::string refused_text(const Refused &r);

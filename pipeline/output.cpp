@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <new>
 
+#include "messages.h"
+
 namespace pipeline {
 
 namespace {
@@ -77,7 +79,7 @@ void malloc_failed() {
   const int fd = end_state.fd.load();
   if (fd >= 0 && end_state.regular.load()) cut_back(fd, end_state.whole.load());
   if (end_state.progress.load()) write_all(2, "\r\x1b[K");
-  write_all(2, "ERROR: malloc failed");
+  write_all(2, text::kOutOfMemory);
   _exit(1);
 }
 

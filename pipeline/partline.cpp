@@ -12,7 +12,7 @@
 namespace partline {
 
 namespace {
-constexpr size_t kPiece = static_cast<size_t>(kPieceMax);
+constexpr size_t kPiece = static_cast<size_t>(text::kPieceMax);
 }  // namespace
 
 void appendf(std::string &s, const char *fmt, ...) {
@@ -101,8 +101,8 @@ bool LineReader::fill() {
 }
 
 bool LineReader::next_raw(const char *&data, size_t &len) {
-  // Make sure a whole piece (up to kPieceMax characters or a newline) is in the buffer, and one
-  // character more, so that a piece without a newline is known to end the file or not.
+  // Make sure a whole piece (up to text::kPieceMax characters or a newline) is in the buffer, and
+  // one character more, so that a piece without a newline is known to end the file or not.
   while (!eof_ && end_ - pos_ <= kPiece && !std::memchr(buf_.data() + pos_, '\n', end_ - pos_)) {
     fill();
   }
@@ -122,9 +122,7 @@ bool LineReader::next_raw(const char *&data, size_t &len) {
   }
   continued_ = start[len - 1] != '\n' && pos_ < end_;
   if (continued_ && !warned_) {
-    std::string warning;
-    appendf(warning, "%s line %ld: longer than %d characters; read in pieces\n", label_.c_str(),
-            line_, kPieceMax);
+    const std::string warning = text::at_line(label_, line_) + text::long_line() + "\n";
     if (warnings_) {
       *warnings_ += warning;
     } else {

@@ -14,13 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "messages.h"
+
 namespace partline {
 
 // Appends printf-formatted text to s, however long it is.
 void appendf(std::string &s, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-
-// Characters in one piece, the line end included.
-inline constexpr int kPieceMax = 799;
 
 // The value of a token by the standard decimal conversion (leading white space, an optional
 // sign, the digits up to the first other character; 0 when there is no number). Values beyond

@@ -429,7 +429,7 @@ bool start(const char *program) {
 }
 
 bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
-                      std::initializer_list<InputFile> tables) {
+                      std::span<const FileOption *const> tables) {
   struct stat out, in;
   if (!stat_of(outfile, true, 1, out) || !S_ISREG(out.st_mode)) return false;
   auto refuse = [&](const char *option, const char *name) {
@@ -437,8 +437,8 @@ bool refuse_same_file(const char *program, const char *partfile, const char *out
     return true;
   };
   if (stat_of(partfile, true, 0, in) && same_file(in, out)) return refuse("partfile", partfile);
-  for (const InputFile &t : tables) {
-    if (stat_of(t.name, false, 0, in) && same_file(in, out)) return refuse(t.option, t.name);
+  for (const FileOption *t : tables) {
+    if (stat_of(t->name, false, 0, in) && same_file(in, out)) return refuse(t->option, t->name);
   }
   return false;
 }

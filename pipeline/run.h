@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,10 +55,14 @@ ScorerFactory workers(const Tables &tables) {
 // valid: the program then ends with status 1.
 [[nodiscard]] bool start(const char *program);
 
-// A table file of a program, by its option name.
-struct InputFile {
+// A file option of a program: its name, the field the Options library writes the file name
+// into, its help text, and for a table file the word of its messages ("couldn't read <what>";
+// nullptr for the other files).
+struct FileOption {
   const char *option;
-  const char *name;
+  char *name;
+  const char *help;
+  const char *what;
 };
 
 // Writes "<program>: --outfile names the same file as --<option> (<name>)" and returns true when
@@ -67,7 +71,7 @@ struct InputFile {
 // stands for standard output and, as partition file, for standard input. Nothing is opened for
 // writing.
 [[nodiscard]] bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
-                                    std::initializer_list<InputFile> tables);
+                                    std::span<const FileOption *const> tables);
 
 // How the scoring of a partition file ended.
 enum class Ending { kComplete, kWriteFailed, kReadFailed };

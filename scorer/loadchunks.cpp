@@ -139,7 +139,7 @@ class GroupJob {
     if (needed_ && !needed_->load(std::memory_order_relaxed)) return Job::kEnd;
     Chunk c = std::move(chunks_[i]);
     if (c.unreadable) {
-      report_.fail(f_.in.message);
+      report_.fail(f_.in.message());
       return Job::kFail;
     }
     Bad bad;
@@ -205,7 +205,7 @@ class GroupJob {
 // The pieces of a depfile chunk that begins a line.
 template <class F>
 uint32_t for_each_piece(const char *p, size_t len, F &&f) {
-  return tableload::for_each_piece(p, len, static_cast<size_t>(partline::kPieceMax), f);
+  return tableload::for_each_piece(p, len, static_cast<size_t>(text::kPieceMax), f);
 }
 
 // The depfile read in chunks of whole lines. Chunks parsed before the tables are allocated keep
@@ -373,7 +373,7 @@ class DepJob {
   Job::Outcome commit(size_t i, bool claim) {
     Chunk c = std::move(chunks_[i]);
     if (c.unreadable) {
-      report_.fail(f_.in.message);
+      report_.fail(f_.in.message());
       return Job::kFail;
     }
     if (c.stored) {
@@ -381,7 +381,7 @@ class DepJob {
         const long line = lines_ + m.line;
         switch (m.kind) {
           case Message::kLongLine:
-            report_.warn(label_, line, kLongLine);
+            report_.warn(label_, line, text::long_line());
             break;
           case Message::kToken:
             token(line, m.what);
@@ -400,7 +400,7 @@ class DepJob {
     for (size_t j = 0; j < c.pieces.size(); ++j) {
       const Piece &p = c.pieces[j];
       const long line = lines_ + p.line;
-      if (p.flags & kLong) report_.warn(label_, line, kLongLine);
+      if (p.flags & kLong) report_.warn(label_, line, text::long_line());
       if (j == c.bad_piece) token(line, c.bad_what);
       int64_t t[4];
       if (p.flags & kWide) {

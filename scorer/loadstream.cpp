@@ -27,7 +27,7 @@ void read_groups(Step step, Sink sink, bool warn_stop) {
     if (n < kBatch) break;
   }
   const End end{numbers.status(), numbers.stopped(), numbers.stop_offset(), numbers.stop_text()};
-  if (end.status != NumberScanner::kOverflow && std::ferror(fp)) report.fail(in.message);
+  if (end.status != NumberScanner::kOverflow && std::ferror(fp)) report.fail(in.message());
   end_of_numbers(in, fp, end, numbers.count(), warn_stop, report);
   std::fclose(fp);
 }
@@ -52,7 +52,7 @@ void read_depfile(ComponentData *cd) {
     }
     dep_piece(cd, k, t, k < 2 && blank(std::string_view(data, len)), file, lines.line(), report);
   }
-  if (std::ferror(fp)) report.fail(in.message);
+  if (std::ferror(fp)) report.fail(in.message());
   std::fclose(fp);
 }
 

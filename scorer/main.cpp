@@ -8,12 +8,7 @@
 int main(int argc, char **argv) {
   if (!pipeline::start("scorecomplexity")) return 1;
   parameters_getps(&argc, &argv);
-  if (pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile,
-                                 {{"enumindfile", ps.enumindfile},
-                                  {"cxcfile", ps.cxcfile},
-                                  {"depfile", ps.depfile},
-                                  {"cxfile", ps.cxfile},
-                                  {"rmatfile", ps.rmatfile}})) {
+  if (pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile, kTableFiles)) {
     return 1;
   }
   if (const int status = readcomponentdata(&cd)) return status;

@@ -66,7 +66,6 @@ class SearchState {
   SearchState(const SearchState &) = delete;
   SearchState &operator=(const SearchState &) = delete;
 
-  const SearchTables &tables() const { return t_; }
   const SearchHeap<Where> &heap() const { return heap_; }
   bool present(int c) const { return concepts_[c].present > 0; }
   // Puts concept c of the partition into the set and into the heap. Returns false, changing

@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "messages.h"
 #include "tableload.h"
 
 #if defined(__linux__)
@@ -338,7 +339,7 @@ int preparesearch(ComponentData *cd) {
     t->hopeless = hopelessconcepts(*t);
     cd->search = std::move(t);
   } catch (const std::bad_alloc &) {
-    std::fputs(tableload::kOutOfMemory, stderr);
+    std::fputs(text::kOutOfMemory, stderr);
     return 1;
   }
   return 0;

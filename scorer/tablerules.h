@@ -28,39 +28,30 @@ using tableload::Report;
 // order, and the first step that fails ends the run.
 enum Step { kEnumind, kNder, kAllocate, kDep, kCx, kCxc, kRecip, kSteps };
 
-// One input file of a step: the option that names it, its name, and the message when it cannot
-// be opened or read.
+// One input file of a step: the option that names it, its name, and the word of its messages.
 struct Input {
   const char *param;
   const char *name;
-  const char *message;
+  const char *what;
   std::string label() const { return std::string(param) + " " + name; }
+  // The message when the file cannot be read.
+  std::string message() const { return text::cannot_read(what); }
 };
 
 inline Input input(Step step) {
-  switch (step) {
-    case kEnumind:
-      return {"enumindfile", ps.enumindfile, "couldn't read enumind\n"};
-    case kNder:
-    case kCxc:
-      return {"cxcfile", ps.cxcfile, "couldn't read cxcfile\n"};
-    case kDep:
-      return {"depfile", ps.depfile, "couldn't read depfile\n"};
-    case kCx:
-      return {"cxfile", ps.cxfile, "couldn't read cxfile\n"};
-    default:
-      return {"rmatfile", ps.rmatfile, "couldn't read rmatfile\n"};
-  }
+  const pipeline::FileOption &f = step == kEnumind                ? kEnumindFile
+                                  : step == kNder || step == kCxc ? kCxcFile
+                                  : step == kDep                  ? kDepFile
+                                  : step == kCx                   ? kCxFile
+                                                                  : kRmatFile;
+  return {f.option, f.name, f.what};
 }
 
 // The message of a table file that cannot be opened, err being the errno of the failed open:
-// the old text, then the name and the reason, or that the option was left empty.
+// the name and the reason, or that the option was left empty.
 inline std::string open_message(const Input &in, int err) {
-  std::string_view what(in.message);
-  what.remove_prefix(std::string_view("couldn't read ").size());
-  what.remove_suffix(1);
-  return *in.name ? text::cannot_read(what, in.name, err)
-                  : text::not_given(what, in.param, "scorecomplexity");
+  return *in.name ? text::cannot_read(in.what, in.name, err)
+                  : text::not_given(in.what, in.param, "scorecomplexity");
 }
 
 inline std::string concept_range(int64_t v, const char *what) {
@@ -264,9 +255,7 @@ inline bool end_of_numbers(const Input &in, FILE *fp, const End &end, uint64_t c
   }
   if (end.stopped && warn_stop) {
     report.warn(in.label(), line_of_offset(fp, end.stop_offset),
-                tableload::quoted(end.stop_text) +
-                    " is not a number; the reading stops there and the rest of the file is "
-                    "ignored");
+                text::reading_stops(end.stop_text));
   }
   return true;
 }
@@ -296,8 +285,6 @@ inline bool blank(std::string_view piece) {
   }
   return true;
 }
-
-inline const char *const kLongLine = "longer than 799 characters; read in pieces";
 
 // The warning for the first depfile token of a file that is not a number.
 inline std::string bad_token(const char *data, const TokenSpan &bad) {

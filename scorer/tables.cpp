@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "messages.h"
 #include "searchtables.h"
 #include "tableload.h"
 #include "tablerules.h"
@@ -15,7 +16,7 @@ ComponentData cd;
 
 int *my_malloc(int n) {
   auto *p = static_cast<int *>(std::calloc(n > 0 ? static_cast<size_t>(n) : 1, sizeof(int)));
-  if (!p) std::fputs(tableload::kOutOfMemory, stderr);
+  if (!p) std::fputs(text::kOutOfMemory, stderr);
   return p;
 }
 
@@ -53,7 +54,7 @@ int loadtables(ComponentData *cd, int threads, size_t chunk) {
     tablerules::load_sequential(cd);
     finishsearchtables(*cd->search, cd->recip);
   } catch (const std::bad_alloc &) {
-    std::fputs(tableload::kOutOfMemory, stderr);
+    std::fputs(text::kOutOfMemory, stderr);
     return 1;
   } catch (const tableload::Failure &) {
     return 1;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "run.h"
+
 inline constexpr int NCONCEPTS = 780000;  // capacity of every per-concept table
 inline constexpr int MAXLINE = 800;       // size of a line buffer and of each text field
 inline constexpr int BIGCOST = 999999;    // best total before any complete derivation
@@ -26,6 +28,25 @@ struct ScorerParams {
 };
 
 extern ScorerParams ps;
+
+// The file options of scorecomplexity in the order of their registration.
+inline constexpr pipeline::FileOption kFileOptions[] = {
+    {"outfile", ps.outfile, "output file", nullptr},
+    {"partfile", ps.partfile, "partitions", nullptr},
+    {"enumindfile", ps.enumindfile, "orig indices of concepts in partition file", "enumind"},
+    {"subindfile", ps.subindfile, "indices of partitions to score", nullptr},
+    {"depfile", ps.depfile, "dependency", "depfile"},
+    {"cxfile", ps.cxfile, "complexity", "cxfile"},
+    {"cxcfile", ps.cxcfile, "totalcomplexity", "cxcfile"},
+    {"rmatfile", ps.rmatfile, "rmat", "rmatfile"},
+};
+inline constexpr const pipeline::FileOption &kEnumindFile = kFileOptions[2],
+                                            &kDepFile = kFileOptions[4], &kCxFile = kFileOptions[5],
+                                            &kCxcFile = kFileOptions[6],
+                                            &kRmatFile = kFileOptions[7];
+// The table files in the order the loader first reads them.
+inline constexpr const pipeline::FileOption *kTableFiles[] = {&kEnumindFile, &kCxcFile, &kDepFile,
+                                                              &kCxFile, &kRmatFile};
 
 struct SearchTables;
 

@@ -7,25 +7,54 @@ namespace text {
 
 namespace {
 
+// Appends the characters of input: printable ones as they are, unless they are in also, others
+// as \xNN.
+void escape(std::string &s, std::string_view input, std::string_view also) {
+  for (char c : input) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7f && also.find(c) == std::string_view::npos) {
+      s += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      s += hex;
+    }
+  }
+}
+
+// "couldn't read <what>", the start of the messages about a file that cannot be read.
+std::string couldnt_read(std::string_view what) {
+  std::string s = "couldn't read ";
+  return s.append(what);
+}
+
+}  // namespace
+
 std::string at_line(std::string_view label, long line) {
   return std::string(label) + " line " + std::to_string(line) + ": ";
 }
 
-}  // namespace
+std::string long_line() {
+  return "longer than " + std::to_string(kPieceMax) + " characters; read in pieces";
+}
+
+std::string cannot_read(std::string_view what) {
+  return couldnt_read(what) + '\n';
+}
 
 std::string cannot_read(std::string_view what, std::string_view name, int err) {
   return cannot_read(what, name, std::strerror(err));
 }
 
 std::string cannot_read(std::string_view what, std::string_view name, std::string_view reason) {
-  std::string s = "couldn't read ";
-  s.append(what).append(": ").append(name).append(": ").append(reason) += '\n';
+  std::string s = couldnt_read(what);
+  s.append(": ").append(name).append(": ").append(reason) += '\n';
   return s;
 }
 
 std::string not_given(std::string_view what, std::string_view option, std::string_view program) {
-  std::string s = "couldn't read ";
-  s.append(what).append(": no --").append(option).append(" given (").append(program);
+  std::string s = couldnt_read(what);
+  s.append(": no --").append(option).append(" given (").append(program);
   return s + " --help lists the options)\n";
 }
 
@@ -75,22 +104,23 @@ std::string need_above_one(uint64_t count, double first) {
   return s + value + "; need values are probabilities";
 }
 
+std::string reading_stops(std::string_view token) {
+  return quoted(token) +
+         " is not a number; the reading stops there and the rest of the file is ignored";
+}
+
 std::string shown(std::string_view token) {
   constexpr size_t kMax = 64;
   std::string s;
-  const size_t n = token.size() < kMax ? token.size() : kMax;
-  for (size_t i = 0; i < n; ++i) {
-    const auto u = static_cast<unsigned char>(token[i]);
-    if (u >= 0x20 && u < 0x7f) {
-      s += token[i];
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", u);
-      s += hex;
-    }
-  }
+  escape(s, token.substr(0, kMax), {});
   if (token.size() > kMax) s += "...";
   return s;
+}
+
+std::string quoted(std::string_view input) {
+  std::string s = "\"";
+  escape(s, input, "\"\\");
+  return s + '"';
 }
 
 }  // namespace text

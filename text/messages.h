@@ -9,6 +9,21 @@
 
 namespace text {
 
+// Written on standard error, without a line end, when memory cannot be had.
+inline constexpr char kOutOfMemory[] = "ERROR: malloc failed";
+
+// Characters in one piece of a line that a table reader takes in pieces, the line end included.
+inline constexpr int kPieceMax = 799;
+
+// "<label> line <n>: ", the start of every message about one line of a file.
+std::string at_line(std::string_view label, long line);
+
+// "longer than 799 characters; read in pieces": the warning about a line taken in pieces, as it
+// follows "<label> line <n>: ", without a line end.
+std::string long_line();
+
+// "couldn't read <what>": a file that cannot be read, without a name.
+std::string cannot_read(std::string_view what);
 // "couldn't read <what>: <name>: <strerror of err>": a file that cannot be opened or read.
 std::string cannot_read(std::string_view what, std::string_view name, int err);
 // The same with a reason of its own ("the gzip data is corrupt").
@@ -43,8 +58,15 @@ std::string no_compex_line(std::string_view label, long line, std::string_view n
 // "<label> line <n>: ", without a line end.
 std::string need_above_one(uint64_t count, double first);
 
+// "<quoted token> is not a number; the reading stops there and the rest of the file is ignored":
+// what a table loader's warning puts after "<label> line <n>: ", without a line end.
+std::string reading_stops(std::string_view token);
+
 // A token as a message quotes it: printable characters as they are, others as \xNN, and a
 // token longer than 64 bytes cut there with "...".
 std::string shown(std::string_view token);
+// Input in double quotes for a message, whole: printable characters other than " and \ as they
+// are, others as \xNN.
+std::string quoted(std::string_view input);
 
 }  // namespace text

@@ -183,7 +183,6 @@ TEST(Translate, MessagesNameTheFileAndItsLines) {
        "partfile in put.txt line 103: enumeration number 0 outside 1..779999; scored 999999\n"},
       {"partfile - line 7: 'x' is not a whole number; scored nan\n",
        "partfile in put.txt line 107: 'x' is not a whole number; scored nan\n"},
-      {"warning: partfile -: line 7 is odd\n", "warning: partfile in put.txt: line 107 is odd\n"},
       // Messages of other files, and other mentions of "-", stay as they are.
       {"depfile dep.txt line 3: bad\n", "depfile dep.txt line 3: bad\n"},
       {"compexfile c-x.txt line 4: '-' is not a number\n",

@@ -388,6 +388,12 @@ TEST(Messages, Texts) {
       {text::need_above_one(12, 3),
        "12 need values above 1, the first 3; need values are probabilities"},
       {text::need_above_one(1, 1.5), "1 need value above 1: 1.5; need values are probabilities"},
+      {text::at_line("depfile d", 7) + text::long_line(),
+       "depfile d line 7: longer than 799 characters; read in pieces"},
+      {text::reading_stops("x\"\\\n"),
+       "\"x\\x22\\x5c\\x0a\" is not a number; the reading stops there and the rest of the file is "
+       "ignored"},
+      {text::quoted(std::string(70, 'y')), '"' + std::string(70, 'y') + '"'},
   };
   for (const Case &c : cases) EXPECT_EQ(c.got, c.want);
 }

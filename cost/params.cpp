@@ -1,3 +1,0 @@
-#include "params.h"
-
-CostParams ps;
