@@ -10,7 +10,7 @@ ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
     : cd_(cd),
       file_(std::move(file)),
       tables_(cd.search ? cd.search : buildsearchtables(cd)),
-      st_(*tables_) {
+      st_(*tables_, {ps.nsearch, ps.rheuristic != 0}) {
   concepts_.reserve(1000);
 }
 
@@ -59,7 +59,7 @@ bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &
       int total = 0;
       st_.nsofar = 0;
       scorepartition(count, st_, &total, &best, 1);
-      if (st_.nsofar > ps.nsearch) {
+      if (st_.nsofar > st_.limits.nsearch) {
         st_.nsofar = 0;
         scorepartition(count, st_, &total, &best, 0);
       }

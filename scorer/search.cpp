@@ -267,8 +267,8 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
     top = base + at;
     end = base + v.size();
   };
-  const bool allowrecip = allowrecip_in != 0, rheuristic = ps.rheuristic != 0;
-  const int nsearch = ps.nsearch;
+  const bool allowrecip = allowrecip_in != 0, rheuristic = st.limits.rheuristic;
+  const int nsearch = st.limits.nsearch;
   int nsofar = st.nsofar;
   const int total0 = *total_out;
   int total = total0, best = *best_out;
@@ -387,8 +387,9 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
   *best_out = best;
 }
 
-SearchState::SearchState(const SearchTables &t)
-    : t_(t),
+SearchState::SearchState(const SearchTables &t, SearchLimits limits_in)
+    : limits(limits_in),
+      t_(t),
       concepts_(static_cast<Concept *>(std::calloc(NCONCEPTS + 1, sizeof(Concept)))),
       heap_(NCONCEPTS, Where{concepts_.get()}),
       shortcuts_(64),

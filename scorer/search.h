@@ -45,6 +45,13 @@ struct SearchLevel {
   uint8_t marked;
 };
 
+// The limits of a search: its budget of complete derivations per pass, and whether a derivation
+// from the reciprocal may be the shortcut while the reciprocal is pending.
+struct SearchLimits {
+  int nsearch;
+  bool rheuristic;
+};
+
 // The mutable state of the search, one per thread that scores partitions, over tables shared
 // read-only. Per concept one 8-byte record: how many times it is present in the derivation set,
 // and where it is: above 0 while it is pending (its heap slot while the heap is large, see
@@ -62,7 +69,7 @@ class SearchState {
     int32_t &operator()(int item) const { return concepts[item].where; }
   };
 
-  explicit SearchState(const SearchTables &t);
+  SearchState(const SearchTables &t, SearchLimits limits);
   SearchState(const SearchState &) = delete;
   SearchState &operator=(const SearchState &) = delete;
 
@@ -76,6 +83,7 @@ class SearchState {
   void clear(const std::vector<int> &partition);
 
   int nsofar = 0;  // complete derivations of the current pass
+  SearchLimits limits;
 
  private:
   friend void scorepartition(int npending, SearchState &st, int *total, int *best, int allowrecip);
@@ -95,7 +103,7 @@ class SearchState {
 // Derives every pending concept of the heap, most constrained (fewest derivations) first,
 // taking only the cheapest ready derivation when one exists, and lowers *best to the lowest
 // complete total found. Counts complete derivations in st.nsofar and stops once it exceeds
-// ps.nsearch. allowrecip 0 excludes derivations from the reciprocal. The heap, the counters,
+// st.limits.nsearch. allowrecip 0 excludes derivations from the reciprocal. The heap, the counters,
 // the marks and *total are as they were on return; the heap's slots are those the operations
 // of the search leave, which decide the order of a later pass.
 //

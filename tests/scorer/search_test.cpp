@@ -371,7 +371,7 @@ TEST(Search, WorkerStateExploresInTheOrderOfTheRecursiveDefinition) {
     for (int round = 0; round < size.rounds; ++round) {
       auto cd = random_tables(rng, kConcepts, true);
       auto tables = buildsearchtables(*cd);
-      SearchState st(*tables);
+      SearchState st(*tables, {0, true});
       for (int trial = 0; trial < 24; ++trial) {
         std::vector<int> partition;
         for (int c = 0; c < kConcepts; ++c) {
@@ -381,6 +381,7 @@ TEST(Search, WorkerStateExploresInTheOrderOfTheRecursiveDefinition) {
         const int budgets[] = {-2, -1, 0, 1, 2, 3, 5, 8, 20, size.most_budget};
         ps.nsearch = budgets[below(10)];
         ps.rheuristic = below(2);
+        st.limits = {ps.nsearch, ps.rheuristic != 0};
         BinHeap *heap = bh_alloc(kConcepts);
         for (int p : partition) {
           bh_insert(heap, p, cd->nder[p]);
@@ -430,6 +431,11 @@ TEST(Search, WorkerLinesMatchTheRecursiveDefinition) {
   std::vector<int> present(kConcepts), pending(kConcepts);
   for (int round = 0; round < 60; ++round) {
     auto cd = random_tables(rng, kConcepts, true);
+    // The worker reads the limits of its search from ps once: each round has its own, and the
+    // rounds go through every pair.
+    const int budgets[] = {-1, 0, 2, 7, 1000000};
+    ps.nsearch = budgets[round % 5];
+    ps.rheuristic = round / 5 % 2;
     ComplexityWorker worker(*cd, "test");
     BinHeap *heap = bh_alloc(kConcepts);
     ArenaTables arena{*cd};
@@ -441,9 +447,6 @@ TEST(Search, WorkerLinesMatchTheRecursiveDefinition) {
       }
       std::shuffle(partition.begin(), partition.end(), rng);
       for (int p : partition) values.push_back(p);  // enumeration number k names concept k
-      const int budgets[] = {-1, 0, 2, 7, 1000000};
-      ps.nsearch = budgets[below(5)];
-      ps.rheuristic = below(2);
       std::string out, err;
       pipeline::PartitionLine line;
       line.values = values;
