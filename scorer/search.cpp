@@ -398,7 +398,23 @@ SearchState::SearchState(const SearchTables &t, SearchLimits limits_in)
   concepts_[SearchTables::kAlways].present = 1;
 }
 
+// A page of zero-filled memory that is read before it is written maps the system's shared zero
+// page, and the first write then replaces that mapping, which flushes it from every CPU that
+// runs one of the process's threads: with many workers that costs more system time than the
+// search's loading. Written into first, a page is simply faulted in, on this thread.
+void SearchState::write_pages() {
+  constexpr size_t kPage = 4096 / sizeof(Concept);
+  auto write = [&](size_t i) {
+    volatile int32_t &where = concepts_[i].where;  // 0 in every record here
+    where = 0;
+  };
+  for (size_t i = 0; i < NCONCEPTS; i += kPage) write(i);
+  write(NCONCEPTS);
+  written_ = true;
+}
+
 bool SearchState::add(int c) {
+  if (!written_) write_pages();
   if (concepts_[c].present != 0) return false;
   concepts_[c].present = 1;
   heap_.insert(c, t_.concepts[c].nder);

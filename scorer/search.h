@@ -56,8 +56,8 @@ struct SearchLimits {
 // read-only. Per concept one 8-byte record: how many times it is present in the derivation set,
 // and where it is: above 0 while it is pending (its heap slot while the heap is large, see
 // SearchHeap), -1 while the current path derives it from its reciprocal, 0 otherwise. The
-// records are allocated zero-filled by the system, so only the pages of concepts a search
-// touches take memory.
+// records are allocated zero-filled by the system and written into, page by page, on the first
+// add(): on the thread that searches, before any search reads them (see write_pages).
 class SearchState {
  public:
   struct Concept {
@@ -90,12 +90,14 @@ class SearchState {
   struct Free {
     void operator()(Concept *p) const { std::free(p); }
   };
+  void write_pages();
 
   const SearchTables &t_;
   std::unique_ptr<Concept[], Free> concepts_;  // NCONCEPTS + 1: kAlways is always present
   SearchHeap<Where> heap_;
   std::vector<ShortcutLevel> shortcuts_;
   std::vector<SearchLevel> levels_;
+  bool written_ = false;  // write_pages has run
 };
 
 // Derives every pending concept of the heap, most constrained (fewest derivations) first,
