@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "piececut.h"
+
 namespace tableload {
 
 // Thrown by a direct report once the message of a failure is written: the loader stops there and
@@ -99,32 +101,21 @@ struct OpenedFile {
   uint64_t size = 0;
 };
 
-// Calls f(data, n, line, long_line) for every piece of a chunk that begins a line, cut as
-// partline::LineReader cuts them (pieces of at most max characters, the line end included):
-// line counts from 1 in the chunk, long_line marks the first piece of a line longer than a
-// piece. f returns false to stop. Returns the lines of the chunk.
+// Calls f(data, n, line, long_line) for every piece of a chunk, cut as partline::LineReader
+// cuts them (text::piece_length): line counts from 1 in the chunk, long_line marks the first
+// piece of a line longer than a piece. f returns false to stop. Returns the lines of the chunk.
 template <class F>
-uint32_t for_each_piece(const char *p, size_t len, size_t max, F &&f) {
-  uint32_t lines = 0;
+uint32_t for_each_piece(const char *p, size_t len, F &&f) {
+  text::PieceLines lines;
   size_t pos = 0;
-  bool continued = false, warned = false;
   while (pos < len) {
     const char *data = p + pos;
-    size_t n = len - pos < max ? len - pos : max;
-    if (const void *nl = std::memchr(data, '\n', n)) {
-      n = static_cast<size_t>(static_cast<const char *>(nl) - data) + 1;
-    }
+    const size_t n = text::piece_length(data, len - pos);
     pos += n;
-    if (!continued) {
-      ++lines;
-      warned = false;
-    }
-    continued = data[n - 1] != '\n' && pos < len;
-    const bool long_line = continued && !warned;
-    warned = warned || long_line;
-    if (!f(data, n, lines, long_line)) break;
+    const bool long_line = lines.take(data, n, pos < len);
+    if (!f(data, n, static_cast<uint32_t>(lines.line()), long_line)) break;
   }
-  return lines;
+  return static_cast<uint32_t>(lines.line());
 }
 
 // A regular file read in chunks of about the given size, each cut right after a line end, so

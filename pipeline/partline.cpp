@@ -109,26 +109,16 @@ bool LineReader::next_raw(const char *&data, size_t &len) {
   const size_t avail = end_ - pos_;
   if (avail == 0) return false;
   const char *start = buf_.data() + pos_;
-  len = avail < kPiece ? avail : kPiece;
-  if (const void *nl = std::memchr(start, '\n', len)) {
-    len = static_cast<size_t>(static_cast<const char *>(nl) - start) + 1;
-  }
+  len = text::piece_length(start, avail);
   pos_ += len;
   consumed_ += len;
-
-  if (!continued_) {
-    ++line_;
-    warned_ = false;
-  }
-  continued_ = start[len - 1] != '\n' && pos_ < end_;
-  if (continued_ && !warned_) {
-    const std::string warning = text::at_line(label_, line_) + text::long_line() + "\n";
+  if (lines_.take(start, len, pos_ < end_)) {
+    const std::string warning = text::at_line(label_, lines_.line()) + text::long_line() + "\n";
     if (warnings_) {
       *warnings_ += warning;
     } else {
       std::fputs(warning.c_str(), stderr);
     }
-    warned_ = true;
   }
   data = start;
   return true;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "messages.h"
+#include "piececut.h"
 
 namespace partline {
 
@@ -60,7 +61,7 @@ class LineReader {
   bool next_raw(const char *&data, size_t &len);
 
   // Number of the physical line that the last piece came from, counted from 1.
-  long line() const { return line_; }
+  long line() const { return lines_.line(); }
 
   // Bytes of the file given out in pieces so far.
   uint64_t consumed() const { return consumed_; }
@@ -84,9 +85,7 @@ class LineReader {
   size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
   bool stream_ = false;  // not a regular file: read no further than the line end
-  long line_ = 0;
-  bool continued_ = false;  // the last piece did not end its line
-  bool warned_ = false;     // the current long line has been reported
+  text::PieceLines lines_;
   uint64_t consumed_ = 0;
   std::string *warnings_ = nullptr;
   std::function<void()> wait_hook_;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "piececut.h"
+
 namespace text {
 
 namespace {

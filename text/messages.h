@@ -12,9 +12,6 @@ namespace text {
 // Written on standard error, without a line end, when memory cannot be had.
 inline constexpr char kOutOfMemory[] = "ERROR: malloc failed";
 
-// Characters in one piece of a line that a table reader takes in pieces, the line end included.
-inline constexpr int kPieceMax = 799;
-
 // "<label> line <n>: ", the start of every message about one line of a file.
 std::string at_line(std::string_view label, long line);
 

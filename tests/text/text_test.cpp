@@ -16,6 +16,7 @@
 
 #include "lines.h"
 #include "messages.h"
+#include "piececut.h"
 #include "temp_file.h"
 #include "tokens.h"
 
@@ -355,6 +356,33 @@ TEST(LineReader, ConsumedCountsTheBytesOfTheFile) {
   while (rz.next(line)) {
   }
   EXPECT_EQ(rz.consumed(), z.size());
+}
+
+// Pieces of at most 799 characters, the line end included; a line's later pieces keep its
+// number, and only its first piece is marked as the start of a long line.
+TEST(Pieces, CutAtLineEndsOrAfter799Characters) {
+  const std::string text = "a b\n" + std::string(1700, 'x') + "\n\nend";
+  struct Piece {
+    size_t length;
+    long line;
+    bool first_long;
+  };
+  std::vector<Piece> got;
+  text::PieceLines lines;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t n = text::piece_length(text.data() + pos, text.size() - pos);
+    pos += n;
+    const bool first_long = lines.take(text.data() + pos - n, n, pos < text.size());
+    got.push_back({n, lines.line(), first_long});
+  }
+  const std::vector<Piece> want = {{4, 1, false},   {799, 2, true}, {799, 2, false},
+                                   {103, 2, false}, {1, 3, false},  {3, 4, false}};
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].length, want[i].length) << i;
+    EXPECT_EQ(got[i].line, want[i].line) << i;
+    EXPECT_EQ(got[i].first_long, want[i].first_long) << i;
+  }
 }
 
 TEST(Messages, Texts) {
