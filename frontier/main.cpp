@@ -91,15 +91,14 @@ int main(int argc, char **argv) {
   const bool to_stdout = ps.outfile == "-";
   std::FILE *out = to_stdout ? stdout : std::fopen(ps.outfile.c_str(), "w");
   if (out == nullptr) {
-    fail("partscore-frontier: cannot write " + ps.outfile + ": " + std::strerror(errno) + "\n");
+    fail(frontier::cannot_write(ps.outfile, errno));
   }
   bool written = frontier::write(table, ps.frontier_only, out);
   const int write_errno = errno;
   if (!to_stdout && std::fclose(out) != 0) written = false;
   if (!written) {
-    fail("partscore-frontier: cannot write " +
-         (to_stdout ? std::string("standard output") : ps.outfile) + ": " +
-         std::strerror(write_errno != 0 ? write_errno : EIO) + "\n");
+    fail(frontier::cannot_write(to_stdout ? std::string("standard output") : ps.outfile,
+                                write_errno != 0 ? write_errno : EIO));
   }
 
   if (!ps.plot.empty()) {

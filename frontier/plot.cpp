@@ -300,7 +300,7 @@ std::string draw(const Table &table, const std::string &name, PictureFormat form
   temp_name.push_back('\0');
   const int out = mkstemp(temp_name.data());
   if (out < 0) {
-    return "partscore-frontier: cannot write " + name + ": " + std::strerror(errno) + "\n";
+    return cannot_write(name, errno);
   }
   temp.assign(temp_name.data());
   const mode_t mask = umask(0);
@@ -372,9 +372,9 @@ std::string draw(const Table &table, const std::string &name, PictureFormat form
            (said.empty() ? "\n" : ":\n" + said + (said.back() == '\n' ? "" : "\n"));
   }
   if (rename(temp.c_str(), name.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
+    const int err = errno;
     unlink(temp.c_str());
-    return "partscore-frontier: cannot write " + name + ": " + why + "\n";
+    return cannot_write(name, err);
   }
   if (!said.empty()) {
     std::fprintf(stderr, "partscore-frontier: gnuplot while drawing %s:\n%s", name.c_str(),

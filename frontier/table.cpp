@@ -368,4 +368,8 @@ bool write(const Table &table, bool frontier_only, std::FILE *out) {
   return w.flush() && std::fflush(out) == 0;
 }
 
+std::string cannot_write(const std::string &name, int err) {
+  return "partscore-frontier: cannot write " + name + ": " + std::strerror(err) + "\n";
+}
+
 }  // namespace frontier

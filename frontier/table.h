@@ -58,4 +58,7 @@ void count(Table &table);
 // Returns false when a write fails (errno tells why).
 bool write(const Table &table, bool frontier_only, std::FILE *out);
 
+// "partscore-frontier: cannot write <name>: <strerror of err>", with its line end.
+std::string cannot_write(const std::string &name, int err);
+
 }  // namespace frontier
