@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "messages.h"
 #include "opt.h"
 #include "params.h"
 
@@ -19,8 +20,7 @@ void parameters_getps(int *argc, char ***argv) {
   opt_free();
   // A word the scan could not place ended it: every option after it would be lost.
   if (*argc > 1) {
-    std::fprintf(stderr, "scorecost: unexpected argument '%s'; options after it are not read\n",
-                 (*argv)[1]);
+    std::fputs(text::unexpected_argument("scorecost", (*argv)[1]).c_str(), stderr);
     std::exit(1);
   }
 }

@@ -349,24 +349,9 @@ void readcompex(FILE *fp, CostData *data, const std::string &file) {
 }
 
 int loadcosttables(CostData *data, int threads, size_t chunk) {
-  try {
-    // Side by side where the files allow it; when that runs out of memory, on one thread,
-    // which needs less (its messages are the defined ones either way).
-    if (threads > 1 && load_parallel(data, threads, chunk)) return 0;
-  } catch (const std::bad_alloc &) {
-  } catch (const tableload::Failure &) {
-    return 1;
-  }
-  try {
-    *data = CostData();
-    load_sequential(data);
-  } catch (const std::bad_alloc &) {
-    std::fputs(text::kOutOfMemory, stderr);
-    return 1;
-  } catch (const tableload::Failure &) {
-    return 1;
-  }
-  return 0;
+  return tableload::load_or_fall_back(
+      threads, [&](int n) { return load_parallel(data, n, chunk); }, [&] { *data = CostData(); },
+      [&] { load_sequential(data); });
 }
 
 int readcomponentdata(CostData *data) {

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "messages.h"
 #include "opt.h"
 #include "params.h"
 
@@ -41,9 +42,7 @@ Params parameters_getps(int *argc, char ***argv) {
   opt_free();
   // A word the scan could not place ended it: every option after it would be lost.
   if (*argc > 1) {
-    std::fprintf(stderr,
-                 "partscore-frontier: unexpected argument '%s'; options after it are not read\n",
-                 (*argv)[1]);
+    std::fputs(text::unexpected_argument("partscore-frontier", (*argv)[1]).c_str(), stderr);
     std::exit(1);
   }
 

@@ -305,4 +305,24 @@ void Engine::run(int threads, size_t window) {
   for (std::thread &t : pool) t.join();
 }
 
+int load_or_fall_back(int threads, const std::function<bool(int)> &threaded,
+                      const std::function<void()> &reset, const std::function<void()> &sequential) {
+  try {
+    if (threads > 1 && threaded(threads)) return 0;
+  } catch (const std::bad_alloc &) {
+  } catch (const Failure &) {
+    return 1;
+  }
+  try {
+    reset();
+    sequential();
+  } catch (const std::bad_alloc &) {
+    std::fputs(text::kOutOfMemory, stderr);
+    return 1;
+  } catch (const Failure &) {
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace tableload

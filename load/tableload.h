@@ -22,6 +22,14 @@ namespace tableload {
 // returns status 1 to its caller.
 struct Failure {};
 
+// Loads a program's tables and returns its exit status: 0, or 1 once the failure's message is
+// written. `threaded(threads)` loads side by side and returns whether it could; when it could not,
+// or ran out of memory, `reset` clears what it left and `sequential` loads on one thread, which
+// needs less memory (its messages are the defined ones either way). Only this one-thread load's
+// running out of memory ends the run, with the out-of-memory text.
+int load_or_fall_back(int threads, const std::function<bool(int)> &threaded,
+                      const std::function<void()> &reset, const std::function<void()> &sequential);
+
 // Whether a space-separated token of a line-oriented table is a number: optional white space,
 // an optional sign and digits, optional white space. A token of white space alone (the bare
 // line end) counts as one.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "messages.h"
 #include "opt.h"
 #include "tables.h"
 
@@ -27,9 +28,7 @@ void parameters_getps(int *argc, char ***argv) {
   opt_free();
   // A word the scan could not place ended it: every option after it would be lost.
   if (*argc > 1) {
-    std::fprintf(stderr,
-                 "scorecomplexity: unexpected argument '%s'; options after it are not read\n",
-                 (*argv)[1]);
+    std::fputs(text::unexpected_argument("scorecomplexity", (*argv)[1]).c_str(), stderr);
     std::exit(1);
   }
 }

@@ -38,28 +38,18 @@ static void clear_tables(ComponentData *cd) {
 
 int loadtables(ComponentData *cd, int threads, size_t chunk) {
   clear_tables(cd);
-  try {
-    // Side by side where the files allow it; when that runs out of memory, on one thread,
-    // which needs less (its messages are the defined ones either way).
-    if (threads > 1 && tablerules::load_parallel(cd, threads, chunk)) {
-      finishsearchtables(*cd->search, cd->recip);
-      return 0;
-    }
-  } catch (const std::bad_alloc &) {
-  } catch (const tableload::Failure &) {
-    return 1;
-  }
-  clear_tables(cd);
-  try {
-    tablerules::load_sequential(cd);
-    finishsearchtables(*cd->search, cd->recip);
-  } catch (const std::bad_alloc &) {
-    std::fputs(text::kOutOfMemory, stderr);
-    return 1;
-  } catch (const tableload::Failure &) {
-    return 1;
-  }
-  return 0;
+  return tableload::load_or_fall_back(
+      threads,
+      [&](int n) {
+        if (!tablerules::load_parallel(cd, n, chunk)) return false;
+        finishsearchtables(*cd->search, cd->recip);
+        return true;
+      },
+      [&] { clear_tables(cd); },
+      [&] {
+        tablerules::load_sequential(cd);
+        finishsearchtables(*cd->search, cd->recip);
+      });
 }
 
 int readcomponentdata(ComponentData *cd) {

@@ -106,6 +106,14 @@ std::string need_above_one(uint64_t count, double first) {
   return s + value + "; need values are probabilities";
 }
 
+std::string unexpected_argument(std::string_view program, std::string_view word) {
+  std::string m(program);
+  m += ": unexpected argument '";
+  m += word;
+  m += "'; options after it are not read\n";
+  return m;
+}
+
 std::string reading_stops(std::string_view token) {
   return quoted(token) +
          " is not a number; the reading stops there and the rest of the file is ignored";

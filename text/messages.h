@@ -55,6 +55,10 @@ std::string no_compex_line(std::string_view label, long line, std::string_view n
 // "<label> line <n>: ", without a line end.
 std::string need_above_one(uint64_t count, double first);
 
+// "<program>: unexpected argument '<word>'; options after it are not read": a word the
+// options scan could not place, which ended it.
+std::string unexpected_argument(std::string_view program, std::string_view word);
+
 // "<quoted token> is not a number; the reading stops there and the rest of the file is ignored":
 // what a table loader's warning puts after "<label> line <n>: ", without a line end.
 std::string reading_stops(std::string_view token);
