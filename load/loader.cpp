@@ -1,0 +1,101 @@
+#include "loader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace tableload {
+
+OpenedTable::OpenedTable(const std::string &name) {
+  if (!name.empty()) fp_ = std::fopen(name.c_str(), "r");
+  if (!fp_) {
+    err_ = name.empty() ? ENOENT : errno;
+    return;
+  }
+  struct stat st;
+  if (fstat(fileno(fp_), &st) == 0 && S_ISREG(st.st_mode)) {
+    regular_ = true;
+    size_ = static_cast<uint64_t>(st.st_size);
+  }
+}
+
+OpenedTable::~OpenedTable() {
+  if (fp_) std::fclose(fp_);
+}
+
+struct Plan::ActionStep : StepBase {
+  explicit ActionStep(std::function<bool(Report &)> f) : run_(std::move(f)) {}
+  std::function<bool(Report &)> run_;
+  bool run(Report &report) override { return run_(report); }
+  bool open() override { return true; }
+  Job job(Report &report, size_t, Recycler<std::vector<char>> &) override {
+    Job j;
+    j.finish = [this, &report] { return run_(report); };
+    return j;
+  }
+};
+
+void Plan::action(std::function<bool(Report &)> run) {
+  steps_.push_back(std::make_unique<ActionStep>(std::move(run)));
+}
+
+void Plan::run_sequential() {
+  for (const auto &s : steps_) {
+    if (s->wanted && !s->wanted()) continue;
+    Report report(true);
+    if (!s->run(report)) throw Failure();
+  }
+}
+
+bool Plan::run_threaded(int threads, size_t chunk) {
+  for (const auto &s : steps_) {
+    if (!s->open()) return false;
+  }
+  AllocationsThrow throws;
+  std::vector<Report> reports(steps_.size());
+  Engine engine(reports);
+  Recycler<std::vector<char>> buffers;
+  // Steps that others wait for go to the engine first, so that their chunks are parsed first.
+  std::vector<bool> awaited(steps_.size(), false);
+  for (const auto &s : steps_) {
+    for (int a : s->after) awaited[static_cast<size_t>(a)] = true;
+  }
+  std::vector<size_t> order;
+  for (size_t i = 0; i < steps_.size(); ++i) {
+    if (awaited[i]) order.push_back(i);
+  }
+  for (size_t i = 0; i < steps_.size(); ++i) {
+    if (!awaited[i]) order.push_back(i);
+  }
+  std::vector<int> id(steps_.size(), -1);
+  for (size_t i : order) {
+    Job j = steps_[i]->job(reports[i], chunk, buffers);
+    j.step = static_cast<int>(i);
+    for (int a : steps_[i]->after) j.after.push_back(id[static_cast<size_t>(a)]);
+    id[i] = engine.add(std::move(j));
+  }
+  engine.run(threads, std::max<size_t>(4, static_cast<size_t>(threads)));
+  if (out_of_memory_first(reports)) return false;
+  if (!print_reports(reports)) throw Failure();
+  return true;
+}
+
+int load(int threads, size_t chunk, const std::function<void(Plan &)> &define,
+         const std::function<void()> &reset) {
+  return load_or_fall_back(
+      threads,
+      [&](int n) {
+        Plan plan;
+        define(plan);
+        return plan.run_threaded(n, chunk);
+      },
+      reset,
+      [&] {
+        Plan plan;
+        define(plan);
+        plan.run_sequential();
+      });
+}
+
+}  // namespace tableload
