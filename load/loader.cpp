@@ -46,6 +46,7 @@ void Plan::run_sequential() {
     Report report(true);
     if (!s->run(report)) throw Failure();
   }
+  if (then_) then_();
 }
 
 bool Plan::run_threaded(int threads, size_t chunk) {
@@ -77,6 +78,15 @@ bool Plan::run_threaded(int threads, size_t chunk) {
   }
   engine.run(threads, std::max<size_t>(4, static_cast<size_t>(threads)));
   if (out_of_memory_first(reports)) return false;
+  const bool failed =
+      std::any_of(reports.begin(), reports.end(), [](const Report &r) { return r.failed(); });
+  if (!failed && then_) {
+    try {
+      then_();
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+  }
   if (!print_reports(reports)) throw Failure();
   return true;
 }

@@ -181,6 +181,10 @@ class Plan {
   // been parsed already); otherwise it is passed over without messages.
   void when(std::function<bool()> wanted) { steps_.back()->wanted = std::move(wanted); }
 
+  // Called once every step has succeeded, on the calling thread, before the messages of a
+  // threaded run are written.
+  void then(std::function<void()> f) { then_ = std::move(f); }
+
   // Runs the steps one after the other on the calling thread; every message is written at once.
   // Throws Failure after the message of a failed step, std::bad_alloc when memory runs out.
   void run_sequential();
@@ -254,6 +258,7 @@ class Plan {
   struct ActionStep;
 
   std::vector<std::unique_ptr<StepBase>> steps_;
+  std::function<void()> then_;
 };
 
 // Loads the tables that define lists and returns the exit status: 0, or 1 once the message of
