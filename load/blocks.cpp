@@ -56,7 +56,7 @@ bool BlockReader::next(Block &b) {
   b.data = buf_.data();
   b.size = len;
   b.start = offset_;
-  b.rereadable = false;
+  b.in_order = true;
   return true;
 }
 

@@ -17,9 +17,11 @@ struct Block {
   const char *data = nullptr;
   size_t size = 0;
   uint64_t start = 0;  // offset of data[0] in the file
-  // The file can be read again, chunk by chunk (a regular file read side by side): rules may
-  // then take shortcuts that a second reading in file order repairs.
-  bool rereadable = false;
+  // The block is taken right after it is parsed, on the same thread, with no other block parsed
+  // in between: rules may then do at parse what take would do. A block parsed out of order
+  // (side by side with others) comes from a file that can be read again (Step::reread): rules
+  // may take shortcuts that a second reading in file order repairs.
+  bool in_order = true;
 };
 
 // Reads a descriptor (a regular file, a pipe, a terminal) from where it stands, in blocks of at

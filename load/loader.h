@@ -75,7 +75,9 @@ struct Step {
 template <class Rules>
 bool read_stream(const TableFile &file, FILE *fp, Rules &rules, Report &report) {
   Step step{report, fp, nullptr};
-  BlockReader blocks(fileno(fp));
+  // Blocks small enough that what a block is parsed into stays in the processor's caches until
+  // it is taken.
+  BlockReader blocks(fileno(fp), size_t{1} << 16);
   typename Rules::Chunk chunk;
   Block b;
   while (blocks.next(b)) {
@@ -114,7 +116,7 @@ class ChunkedTable {
       errors_[i] = errno ? errno : EIO;
       return;
     }
-    rules_.parse(Block{bytes.data(), bytes.size(), bytes.start(), true}, parsed_[i]);
+    rules_.parse(Block{bytes.data(), bytes.size(), bytes.start(), false}, parsed_[i]);
   }
 
   Job::Outcome take(size_t i) {
@@ -137,7 +139,7 @@ class ChunkedTable {
         step_.report.fail(file_.unreadable(errno ? errno : EIO));
         return Job::kFail;
       }
-      rules_.parse(Block{bytes.data(), bytes.size(), bytes.start(), false}, c);
+      rules_.parse(Block{bytes.data(), bytes.size(), bytes.start(), true}, c);
       const Job::Outcome r = rules_.take(c, step_);
       if (r != Job::kMore) return r;
     }

@@ -127,6 +127,7 @@ class NumberTable {
     Room numbers;
     size_t n = 0;
     End end;
+    bool summarized = false;
     typename SummaryOf<Sink>::type summary;
   };
 
@@ -139,7 +140,11 @@ class NumberTable {
     NumberScanner in(b.data, b.size);
     c.n = in.take(c.numbers.p.get(), room);
     c.end = {in.status(), in.stopped(), b.start + in.stop_offset(), in.stop_text()};
-    if constexpr (Summarizes<Sink>) Sink::summarize(c.numbers.p.get(), c.n / N, c.summary);
+    // Taken at once, the groups go to the sink one by one as fast.
+    c.summarized = !b.in_order;
+    if constexpr (Summarizes<Sink>) {
+      if (c.summarized) Sink::summarize(c.numbers.p.get(), c.n / N, c.summary);
+    }
   }
 
   Job::Outcome take(Chunk &c, Step &s) {
@@ -147,7 +152,7 @@ class NumberTable {
     size_t used = 0;
     bool good = true;
     if constexpr (Summarizes<Sink>) {
-      if (groups_.aligned()) {
+      if (c.summarized && groups_.aligned()) {
         bool bad_next = false;
         used = sink_.take_summary(c.summary, bad_next, bad);
         groups_.skip(used);

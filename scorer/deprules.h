@@ -15,8 +15,9 @@
 
 namespace tablerules {
 
-// Chunks are parsed into their pieces, which are checked and stored in file order. Chunks of a
-// file that can be read again, parsed once the tables are allocated, are checked and stored at
+// A chunk taken right after its parse is checked and stored as it is parsed, and keeps only its
+// messages. Chunks parsed side by side before the tables are allocated keep their pieces,
+// which are checked and stored in file order; those parsed after are checked and stored at
 // once, on any thread, and keep only their messages: a derivation given once has the same
 // entries whatever the order of the stores. A derivation given twice (its entries claimed
 // before) makes the order matter: then the depfile is read again in file order at the end.
@@ -60,8 +61,8 @@ class DepRules {
     c.wide.clear();
     c.bad_piece = SIZE_MAX;
     c.messages.clear();
-    c.claims = b.rereadable;
-    c.stored = b.rereadable && allocated_.load(std::memory_order_acquire);
+    c.claims = !b.in_order;
+    c.stored = b.in_order || allocated_.load(std::memory_order_acquire);
     if (c.stored) {
       parse_and_store(b, c);
     } else {
@@ -91,8 +92,13 @@ class DepRules {
  private:
   enum : uint8_t { kLong = 1, kBlank = 2, kWide = 4 };
 
-  // Stores a checked piece unless its entries were claimed before (then the order matters).
-  void claim_and_store(int k, const int64_t *t) {
+  // Stores a checked piece; through the claims: unless its entries were claimed before (then
+  // the order matters).
+  void store(bool claim, int k, const int64_t *t) {
+    if (!claim) {
+      store_components(cd_, static_cast<int>(t[0]), t[1], k - 3, t[2], t[3]);
+      return;
+    }
     const size_t at = cd_->search->concepts[t[0]].first + static_cast<size_t>(t[1]);
     const uint64_t bit = uint64_t{1} << (at % 64);
     if (claimed_[at / 64].fetch_or(bit, std::memory_order_relaxed) & bit) {
@@ -104,6 +110,7 @@ class DepRules {
 
   void parse_and_store(const tableload::Block &b, Chunk &c) {
     bool token_seen = false;
+    std::string what;
     c.lines = tableload::for_each_piece(
         b.data, b.size, [&](const char *data, size_t n, uint32_t line, bool long_line) {
           if (long_line) c.messages.push_back({Message::kLongLine, line, {}});
@@ -114,10 +121,9 @@ class DepRules {
             c.messages.push_back({Message::kToken, line, bad_token(data, bad)});
             token_seen = true;
           }
-          std::string what;
           switch (check_dep(cd_, k, t, k < 2 && blank(std::string_view(data, n)), what)) {
             case DepCheck::kStore:
-              claim_and_store(k, t);
+              store(c.claims, k, t);
               return true;
             case DepCheck::kNothing:
               return true;
@@ -207,11 +213,7 @@ class DepRules {
       std::string what;
       switch (check_dep(cd_, p.k, t, p.flags & kBlank, what)) {
         case DepCheck::kStore:
-          if (c.claims) {
-            claim_and_store(p.k, t);
-          } else {
-            store_components(cd_, static_cast<int>(t[0]), t[1], p.k - 3, t[2], t[3]);
-          }
+          store(c.claims, p.k, t);
           break;
         case DepCheck::kNothing:
           break;

@@ -93,7 +93,7 @@ struct NderSink {
     }
     return true;
   }
-  bool take(const int *t, Bad &bad) {
+  [[gnu::always_inline]] bool take(const int *t, Bad &bad) {
     if (!check(t, bad)) return false;
     const int64_t claimed_after = claimed - cd->nder[t[0]] + t[1] + 1;
     ++triples;
@@ -246,8 +246,8 @@ inline std::string bad_token(const char *data, const TokenSpan &bad) {
 // warning, or bad input (what says what is wrong).
 enum class DepCheck { kStore, kNothing, kSkipped, kBad };
 
-inline DepCheck check_dep(const ComponentData *cd, int k, const int64_t *t, bool is_blank,
-                          std::string &what) {
+[[gnu::always_inline]] inline DepCheck check_dep(const ComponentData *cd, int k, const int64_t *t,
+                                                 bool is_blank, std::string &what) {
   if (k < 2 || k > 5) {
     if (k > 5) {
       what = std::to_string(k - 3) + " components, at most 2 allowed";
