@@ -1,8 +1,10 @@
 #include "searchtables.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -252,43 +254,69 @@ std::shared_ptr<SearchTables> allocatesearchtables(const int *nder) {
   return t;
 }
 
+namespace {
+
+// A record as the loader writes it (components plus 1, 0 for none) in the search's form.
+// Without a branch: whether a derivation has none, one or two components follows no pattern.
+inline D search_form(D d, int32_t recip) {
+  const int32_t a = d.m1 - 1, b = d.m2 - 1;
+  const bool none = d.m1 == 0, one = d.m2 == 0;
+  const int32_t single = a == recip ? a | SearchTables::kFromRecip : a;
+  d.m1 = none ? SearchTables::kAlways : a;
+  d.m2 = none ? SearchTables::kAlways : one ? single : b;
+  return d;
+}
+
+// Concepts of at most this many derivations, nearly all of them, take the way without branches.
+constexpr uint32_t kSmall = 8;
+
+// The nd (1 to kSmall) records of a concept that starts at first, sorted and given `at`. Each
+// record's place is its rank, counted against all the others (cheaper, or as cheap and
+// earlier); places past nd are padding, dearer than every record. An insertion sort would
+// mispredict at nearly every step on derivations in no particular order. room: kSmall records
+// may be read at ders.
+inline void finish_small(D *ders, uint32_t nd, uint32_t first, int32_t recip, bool room) {
+  D in[kSmall] = {};
+  std::memcpy(in, ders, (room ? kSmall : nd) * sizeof(D));
+  int32_t cx[kSmall];
+  for (uint32_t i = 0; i < kSmall; ++i) cx[i] = i < nd ? in[i].cx : INT32_MAX;
+  uint32_t rank[kSmall];
+  for (uint32_t i = 0; i < kSmall; ++i) {
+    uint32_t r = 0;
+    for (uint32_t j = 0; j < kSmall; ++j) r += j < i ? cx[j] <= cx[i] : cx[j] < cx[i];
+    rank[i] = r;
+  }
+  D out[kSmall];
+  for (uint32_t i = 0; i < kSmall; ++i) out[rank[i]] = search_form(in[i], recip);
+  for (uint32_t i = 0; i < kSmall; ++i) out[i].at = first + rank[i];
+  std::memcpy(ders, out, nd * sizeof(D));
+}
+
+// The same for any number of records: sorted by (complexity, index).
+void finish_large(D *ders, uint32_t nd, uint32_t first, int32_t recip) {
+  for (uint32_t i = 0; i < nd; ++i) {
+    ders[i] = search_form(ders[i], recip);
+    ders[i].at = i;  // the derivation index, while they are sorted
+  }
+  std::sort(ders, ders + nd,
+            [](const D &a, const D &b) { return a.cx < b.cx || (a.cx == b.cx && a.at < b.at); });
+  std::vector<uint32_t> place(nd);
+  for (uint32_t k = 0; k < nd; ++k) place[ders[k].at] = first + k;
+  for (uint32_t k = 0; k < nd; ++k) ders[k].at = place[k];
+}
+
+}  // namespace
+
 void finishsearchtables(SearchTables &t, const int *recip) {
-  std::vector<uint32_t> place;
   for (int c = 0; c < NCONCEPTS; ++c) {
     const auto nd = static_cast<uint32_t>(t.concepts[c].nder);
     if (nd == 0) continue;
     const uint32_t first = t.concepts[c].first;
     D *ders = &t.derivations[first];
-    for (uint32_t i = 0; i < nd; ++i) {
-      D &d = ders[i];
-      if (d.m1 == 0) {
-        d.m1 = d.m2 = SearchTables::kAlways;
-      } else if (d.m2 == 0) {
-        d.m1 -= 1;
-        d.m2 = d.m1 == recip[c] ? d.m1 | SearchTables::kFromRecip : d.m1;
-      } else {
-        d.m1 -= 1;
-        d.m2 -= 1;
-      }
-      d.at = i;  // the derivation index, while they are sorted
-    }
-    // Cheapest first, equals in the order of their indices; concepts have few derivations.
-    auto before = [](const D &a, const D &b) {
-      return a.cx < b.cx || (a.cx == b.cx && a.at < b.at);
-    };
-    if (nd <= 32) {
-      for (uint32_t k = 1; k < nd; ++k) {
-        const D v = ders[k];
-        uint32_t h = k;
-        for (; h > 0 && before(v, ders[h - 1]); --h) ders[h] = ders[h - 1];
-        ders[h] = v;
-      }
-    } else {
-      std::sort(ders, ders + nd, before);
-    }
-    place.resize(nd);
-    for (uint32_t k = 0; k < nd; ++k) place[ders[k].at] = first + k;
-    for (uint32_t k = 0; k < nd; ++k) ders[k].at = place[k];
+    if (nd <= kSmall)
+      finish_small(ders, nd, first, recip[c], t.nderivations - first >= kSmall);
+    else
+      finish_large(ders, nd, first, recip[c]);
   }
 }
 
