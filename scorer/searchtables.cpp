@@ -270,26 +270,47 @@ inline D search_form(D d, int32_t recip) {
 // Concepts of at most this many derivations, nearly all of them, take the way without branches.
 constexpr uint32_t kSmall = 8;
 
-// The nd (1 to kSmall) records of a concept that starts at first, sorted and given `at`. Each
-// record's place is its rank, counted against all the others (cheaper, or as cheap and
-// earlier); places past nd are padding, dearer than every record. An insertion sort would
-// mispredict at nearly every step on derivations in no particular order. room: kSmall records
-// may be read at ders.
+// The nd (1 to kSmall) records of a concept that starts at first, sorted and given `at`. They
+// are sorted as keys (complexity, index) by a network of 19 compare-exchanges, each a pair of
+// conditional moves: an insertion sort would mispredict at nearly every step on derivations in
+// no particular order. Places past nd are padding, dearer than every record. room: kSmall
+// records may be read at ders.
 inline void finish_small(D *ders, uint32_t nd, uint32_t first, int32_t recip, bool room) {
   D in[kSmall] = {};
-  std::memcpy(in, ders, (room ? kSmall : nd) * sizeof(D));
-  int32_t cx[kSmall];
-  for (uint32_t i = 0; i < kSmall; ++i) cx[i] = i < nd ? in[i].cx : INT32_MAX;
-  uint32_t rank[kSmall];
-  for (uint32_t i = 0; i < kSmall; ++i) {
-    uint32_t r = 0;
-    for (uint32_t j = 0; j < kSmall; ++j) r += j < i ? cx[j] <= cx[i] : cx[j] < cx[i];
-    rank[i] = r;
+  if (room) {
+    std::memcpy(in, ders, sizeof in);
+  } else {
+    for (uint32_t i = 0; i < nd; ++i) in[i] = ders[i];
   }
-  D out[kSmall];
-  for (uint32_t i = 0; i < kSmall; ++i) out[rank[i]] = search_form(in[i], recip);
-  for (uint32_t i = 0; i < kSmall; ++i) out[i].at = first + rank[i];
-  std::memcpy(ders, out, nd * sizeof(D));
+  // The complexity with its sign bit flipped orders as unsigned; the index in the low bits
+  // breaks ties, padding (index kSmall and up) ranks after a real record of complexity
+  // INT32_MAX.
+  uint64_t k0, k1, k2, k3, k4, k5, k6, k7;
+  uint64_t *const key[kSmall] = {&k0, &k1, &k2, &k3, &k4, &k5, &k6, &k7};
+  for (uint32_t i = 0; i < kSmall; ++i) {
+    const uint64_t cx = i < nd ? static_cast<uint32_t>(in[i].cx) ^ 0x80000000u : 0xffffffffu;
+    *key[i] = cx << 32 | (i < nd ? i : kSmall + i);
+  }
+  auto exchange = [](uint64_t &a, uint64_t &b) {
+    const uint64_t x = a, y = b;
+    a = x < y ? x : y;
+    b = x < y ? y : x;
+  };
+  exchange(k0, k2), exchange(k1, k3), exchange(k4, k6), exchange(k5, k7);
+  exchange(k0, k4), exchange(k1, k5), exchange(k2, k6), exchange(k3, k7);
+  exchange(k0, k1), exchange(k2, k3), exchange(k4, k5), exchange(k6, k7);
+  exchange(k2, k4), exchange(k3, k5);
+  exchange(k1, k4), exchange(k3, k6);
+  exchange(k1, k2), exchange(k3, k4), exchange(k5, k6);
+  const uint64_t sorted[kSmall] = {k0, k1, k2, k3, k4, k5, k6, k7};
+  // Derivation sorted[k]'s index goes to place k; derivation i is at place rank[i].
+  uint32_t rank[2 * kSmall];
+  for (uint32_t k = 0; k < kSmall; ++k) rank[sorted[k] & (2 * kSmall - 1)] = k;
+  for (uint32_t k = 0; k < nd; ++k) {
+    D d = search_form(in[sorted[k] & (kSmall - 1)], recip);
+    d.at = first + rank[k];
+    ders[k] = d;
+  }
 }
 
 // The same for any number of records: sorted by (complexity, index).
