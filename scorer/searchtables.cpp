@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "messages.h"
 #include "tableload.h"
@@ -328,17 +330,64 @@ void finish_large(D *ders, uint32_t nd, uint32_t first, int32_t recip) {
 
 }  // namespace
 
-void finishsearchtables(SearchTables &t, const int *recip) {
-  for (int c = 0; c < NCONCEPTS; ++c) {
+namespace {
+
+// Finishes concepts from .. to - 1, whose records end at records_end.
+void finish_range(SearchTables &t, const int *recip, int from, int to, size_t records_end) {
+  for (int c = from; c < to; ++c) {
     const auto nd = static_cast<uint32_t>(t.concepts[c].nder);
     if (nd == 0) continue;
     const uint32_t first = t.concepts[c].first;
     D *ders = &t.derivations[first];
     if (nd <= kSmall)
-      finish_small(ders, nd, first, recip[c], t.nderivations - first >= kSmall);
+      finish_small(ders, nd, first, recip[c], records_end - first >= kSmall);
     else
       finish_large(ders, nd, first, recip[c]);
   }
+}
+
+// Derivations below which a part is not worth a thread of its own.
+constexpr size_t kMinPart = size_t{1} << 16;
+
+}  // namespace
+
+void finishsearchtables(SearchTables &t, const int *recip, int threads) {
+  const size_t total = t.nderivations;
+  const int parts = static_cast<int>(std::max<size_t>(
+      1, std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), total / kMinPart)));
+  // Parts of about equal numbers of derivations, at concept boundaries: concepts' records lie
+  // in the order of the concepts, so first grows with c.
+  std::vector<int> bound(static_cast<size_t>(parts) + 1, NCONCEPTS);
+  bound[0] = 0;
+  for (int p = 1; p < parts; ++p) {
+    const size_t target = total / static_cast<size_t>(parts) * static_cast<size_t>(p);
+    int lo = bound[static_cast<size_t>(p) - 1], hi = NCONCEPTS;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (t.concepts[mid].first < target)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    bound[static_cast<size_t>(p)] = lo;
+  }
+  auto part = [&t, recip, &bound, total](int p) {
+    const int to = bound[static_cast<size_t>(p) + 1];
+    finish_range(t, recip, bound[static_cast<size_t>(p)], to,
+                 to < NCONCEPTS ? t.concepts[to].first : total);
+  };
+  std::vector<std::thread> pool;
+  int started = 1;
+  for (; started < parts; ++started) {
+    try {
+      pool.emplace_back(part, started);
+    } catch (const std::system_error &) {
+      break;  // the parts left are finished here
+    }
+  }
+  for (int p = started; p < parts; ++p) part(p);
+  part(0);
+  for (std::thread &th : pool) th.join();
 }
 
 void unpacksearchtables(ComponentData *cd) {

@@ -581,18 +581,18 @@ TEST(Search, HopelessChainInShuffledOrder) {
   my_free(cd.get());
 }
 
-// The records as the loader writes them, finished in place, are the tables packed from the
-// per-derivation arrays: order (cheapest first, ties by index), components, reciprocal marks and
-// `at`, for concepts of 1 to 40 derivations, many complexities equal, the extremes included, a
-// small concept at the very end of the records.
+// The records as the loader writes them, finished in place (on one thread, and on several, each
+// finishing a part of the concepts), are the tables packed from the per-derivation arrays:
+// order (cheapest first, ties by index), components, reciprocal marks and `at`, for concepts of
+// 1 to 40 derivations, many complexities equal, the extremes included, a small concept at the
+// very end of the records and at the ends of the parts.
 TEST(Search, FinishedRecordsAreThePackedTables) {
-  constexpr int kConcepts = 40;
   std::mt19937 rng(7);
-  for (int round = 0; round < 64; ++round) {
+  auto random_world = [&rng](int concepts, int last) {
     World w;
-    for (int c = 0; c < kConcepts; ++c) {
+    for (int c = 0; c < concepts; ++c) {
       const int nd =
-          c == kConcepts - 1 ? 1 + round % 8 : static_cast<int>(rng() % 41) - (c % 5 == 0 ? 0 : 20);
+          c == concepts - 1 ? last : static_cast<int>(rng() % 41) - (c % 5 == 0 ? 0 : 20);
       if (nd <= 0) continue;
       std::vector<D> &ders = w.concepts[c];
       const int spread = 1 + static_cast<int>(rng() % 6);
@@ -607,26 +607,38 @@ TEST(Search, FinishedRecordsAreThePackedTables) {
       }
       if (rng() % 2) w.recips.push_back({c, static_cast<int>(rng() % 4)});
     }
-    auto cd = build(w);
-    auto packed = buildsearchtables(*cd);
-    auto t = allocatesearchtables(cd->nder);
-    for (const auto &[c, ders] : w.concepts) {
-      for (size_t i = 0; i < ders.size(); ++i) {
-        SearchTables::Derivation &r = t->derivations[t->concepts[c].first + i];
-        const std::vector<int> &m = ders[i].comps;
-        r.cx = ders[i].cx;
-        r.m1 = m.size() >= 1 ? m[0] + 1 : 0;
-        r.m2 = m.size() >= 2 ? m[1] + 1 : 0;
+    return w;
+  };
+  struct Case {
+    int rounds, concepts, threads;
+  } cases[] = {{64, 40, 1}, {1, 60000, 1}, {1, 60000, 3}, {1, 60000, 16}};
+  for (const Case &k : cases) {
+    for (int round = 0; round < k.rounds; ++round) {
+      const World w = random_world(k.concepts, 1 + round % 8);
+      auto cd = build(w);
+      auto packed = buildsearchtables(*cd);
+      auto t = allocatesearchtables(cd->nder);
+      for (const auto &[c, ders] : w.concepts) {
+        for (size_t i = 0; i < ders.size(); ++i) {
+          SearchTables::Derivation &r = t->derivations[t->concepts[c].first + i];
+          const std::vector<int> &m = ders[i].comps;
+          r.cx = ders[i].cx;
+          r.m1 = m.size() >= 1 ? m[0] + 1 : 0;
+          r.m2 = m.size() >= 2 ? m[1] + 1 : 0;
+        }
       }
+      finishsearchtables(*t, cd->recip, k.threads);
+      const std::string what = std::to_string(k.concepts) + " concepts on " +
+                               std::to_string(k.threads) + " threads, round " +
+                               std::to_string(round);
+      ASSERT_EQ(t->nderivations, packed->nderivations) << what;
+      for (size_t j = 0; j < t->nderivations; ++j) {
+        const SearchTables::Derivation &a = t->derivations[j], &b = packed->derivations[j];
+        ASSERT_EQ(std::tie(a.cx, a.m1, a.m2, a.at), std::tie(b.cx, b.m1, b.m2, b.at))
+            << what << ", record " << j;
+      }
+      my_free(cd.get());
     }
-    finishsearchtables(*t, cd->recip);
-    ASSERT_EQ(t->nderivations, packed->nderivations);
-    for (size_t k = 0; k < t->nderivations; ++k) {
-      const SearchTables::Derivation &a = t->derivations[k], &b = packed->derivations[k];
-      ASSERT_EQ(std::tie(a.cx, a.m1, a.m2, a.at), std::tie(b.cx, b.m1, b.m2, b.at))
-          << "round " << round << " record " << k;
-    }
-    my_free(cd.get());
   }
 }
 
