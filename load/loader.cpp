@@ -46,7 +46,7 @@ void Plan::run_sequential() {
     Report report(true);
     if (!s->run(report)) throw Failure();
   }
-  if (then_) then_();
+  if (then_) then_(1);
 }
 
 bool Plan::run_threaded(int threads, size_t chunk) {
@@ -82,7 +82,7 @@ bool Plan::run_threaded(int threads, size_t chunk) {
       std::any_of(reports.begin(), reports.end(), [](const Report &r) { return r.failed(); });
   if (!failed && then_) {
     try {
-      then_();
+      then_(threads);
     } catch (const std::bad_alloc &) {
       return false;
     }

@@ -183,9 +183,9 @@ class Plan {
   // been parsed already); otherwise it is passed over without messages.
   void when(std::function<bool()> wanted) { steps_.back()->wanted = std::move(wanted); }
 
-  // Called once every step has succeeded, on the calling thread, before the messages of a
-  // threaded run are written.
-  void then(std::function<void()> f) { then_ = std::move(f); }
+  // Called once every step has succeeded, on the calling thread, with the number of threads it
+  // may use (1 in the one-thread run), before the messages of a threaded run are written.
+  void then(std::function<void(int threads)> f) { then_ = std::move(f); }
 
   // Runs the steps one after the other on the calling thread; every message is written at once.
   // Throws Failure after the message of a failed step, std::bad_alloc when memory runs out.
@@ -260,7 +260,7 @@ class Plan {
   struct ActionStep;
 
   std::vector<std::unique_ptr<StepBase>> steps_;
-  std::function<void()> then_;
+  std::function<void(int)> then_;
 };
 
 // Loads the tables that define lists and returns the exit status: 0, or 1 once the message of

@@ -59,7 +59,7 @@ void plan(tableload::Plan &p, ComponentData *cd) {
   p.after({allocated});
   p.when([&nder] { return nder.sink().lowered.load(); });
   p.table<NumberTable<RecipSink>>(table_file(kRmatFile), label(kRmatFile), true, cd);
-  p.then([cd] { finishsearchtables(*cd->search, cd->recip); });
+  p.then([cd](int threads) { finishsearchtables(*cd->search, cd->recip, threads); });
 }
 
 }  // namespace tablerules
