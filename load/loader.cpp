@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+#include "messages.h"
 
 namespace tableload {
 
@@ -22,6 +25,40 @@ OpenedTable::OpenedTable(const std::string &name) {
 
 OpenedTable::~OpenedTable() {
   if (fp_) std::fclose(fp_);
+}
+
+bool is_regular(FILE *fp) {
+  struct stat st;
+  return fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long count_lines(const Block &b) {
+  long n = 0;
+  const char *p = b.data, *end = b.data + b.size;
+  while (const void *nl = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
+    ++n;
+    p = static_cast<const char *>(nl) + 1;
+  }
+  return n;
+}
+
+long Step::line_of_offset(uint64_t offset) const {
+  if (seekable) {
+    if (std::fseek(fp, 0, SEEK_SET) != 0) return 0;
+    long line = 1;
+    std::vector<char> buf(size_t{1} << 16);
+    while (offset > 0) {
+      const size_t want = offset < buf.size() ? static_cast<size_t>(offset) : buf.size();
+      const size_t got = std::fread(buf.data(), 1, want, fp);
+      if (got == 0) break;
+      line += std::count(buf.data(), buf.data() + got, '\n');
+      offset -= got;
+    }
+    return line;
+  }
+  if (!block || offset < block->start) return lines_before + 1;
+  const size_t n = std::min<uint64_t>(offset - block->start, block->size);
+  return lines_before + 1 + std::count(block->data, block->data + n, '\n');
 }
 
 struct Plan::ActionStep : StepBase {
@@ -49,9 +86,9 @@ void Plan::run_sequential() {
   if (then_) then_(1);
 }
 
-bool Plan::run_threaded(int threads, size_t chunk) {
+Plan::Threaded Plan::run_threaded(int threads, size_t chunk) {
   for (const auto &s : steps_) {
-    if (!s->open()) return false;
+    if (!s->open()) return kStreams;
   }
   AllocationsThrow throws;
   std::vector<Report> reports(steps_.size());
@@ -77,35 +114,47 @@ bool Plan::run_threaded(int threads, size_t chunk) {
     id[i] = engine.add(std::move(j));
   }
   engine.run(threads, std::max<size_t>(4, static_cast<size_t>(threads)));
-  if (out_of_memory_first(reports)) return false;
+  if (out_of_memory_first(reports)) return kOutOfMemory;
   const bool failed =
       std::any_of(reports.begin(), reports.end(), [](const Report &r) { return r.failed(); });
   if (!failed && then_) {
     try {
       then_(threads);
     } catch (const std::bad_alloc &) {
-      return false;
+      return kOutOfMemory;
     }
   }
-  if (!print_reports(reports)) throw Failure();
-  return true;
+  return print_reports(reports) ? kDone : kFailed;
 }
 
 int load(int threads, size_t chunk, const std::function<void(Plan &)> &define,
          const std::function<void()> &reset) {
-  return load_or_fall_back(
-      threads,
-      [&](int n) {
-        Plan plan;
-        define(plan);
-        return plan.run_threaded(n, chunk);
-      },
-      reset,
-      [&] {
-        Plan plan;
-        define(plan);
-        plan.run_sequential();
-      });
+  try {
+    std::unique_ptr<Plan> plan = std::make_unique<Plan>();
+    define(*plan);
+    if (threads > 1) {
+      Plan::Threaded r = Plan::kOutOfMemory;
+      try {
+        r = plan->run_threaded(threads, chunk);
+      } catch (const std::bad_alloc &) {
+      }
+      if (r == Plan::kDone) return 0;
+      if (r == Plan::kFailed) return 1;
+      if (r == Plan::kOutOfMemory) {
+        plan.reset();
+        reset();
+        plan = std::make_unique<Plan>();
+        define(*plan);
+      }
+    }
+    plan->run_sequential();
+  } catch (const std::bad_alloc &) {
+    std::fputs(text::kOutOfMemory, stderr);
+    return 1;
+  } catch (const Failure &) {
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace tableload

@@ -59,33 +59,51 @@ class OpenedTable {
   uint64_t size_ = 0;
 };
 
-// What a table's rules see of their step while taking chunks: its report, and its file, from
-// which a message can look up a line.
+// What a table's rules see of their step while taking chunks: its report, and where a message
+// finds the line it names.
 struct Step {
   Report &report;
-  FILE *fp;
   // Set by the threaded form: reads the whole file again, chunk by chunk in file order on the
   // calling thread, through parse and take (for rules whose shortcuts need repairing). Returns
   // what the last take gives; null in the one-thread form.
   std::function<Job::Outcome()> reread;
+  // The file, which a message about a line reads again from its start when it is a regular
+  // file (seekable). A stream cannot be read again: then block is the block last taken (still
+  // in hand while its take and the finish after it run) and lines_before the lines before it.
+  FILE *fp = nullptr;
+  bool seekable = false;
+  const Block *block = nullptr;
+  long lines_before = 0;
+
+  // The line (from 1) of the character at the given offset of the file; in a stream, of an
+  // offset in the block last taken.
+  long line_of_offset(uint64_t offset) const;
 };
+
+// Whether fp is a regular file, which can be read again from its start.
+bool is_regular(FILE *fp);
+// The line ends in a block.
+long count_lines(const Block &b);
 
 // Reads an open table file from where it stands, as a stream with the given rules, on the
 // calling thread: the one-thread form. False when the step failed (the report says why).
 template <class Rules>
 bool read_stream(const TableFile &file, FILE *fp, Rules &rules, Report &report) {
-  Step step{report, fp, nullptr};
+  Step step{report, nullptr, fp, is_regular(fp)};
   // Blocks small enough that what a block is parsed into stays in the processor's caches until
   // it is taken.
   BlockReader blocks(fileno(fp), size_t{1} << 16);
   typename Rules::Chunk chunk;
   Block b;
   while (blocks.next(b)) {
+    step.block = &b;
     rules.parse(b, chunk);
     const Job::Outcome r = rules.take(chunk, step);
     if (r == Job::kFail) return false;
     if (r == Job::kEnd) return rules.finish(step);
+    if (!step.seekable) step.lines_before += count_lines(b);
   }
+  step.block = nullptr;
   if (blocks.error()) {
     report.fail(file.unreadable(blocks.error()));
     return false;
@@ -103,7 +121,7 @@ class ChunkedTable {
       : file_(file),
         chunks_(f.fd(), f.size(), chunk),
         rules_(rules),
-        step_{report, f.fp(), [this] { return reread(); }},
+        step_{report, [this] { return reread(); }, f.fp(), true},
         buffers_(buffers),
         parsed_(chunks_.count()),
         errors_(chunks_.count(), 0) {}
@@ -191,11 +209,13 @@ class Plan {
   // Throws Failure after the message of a failed step, std::bad_alloc when memory runs out.
   void run_sequential();
 
-  // Runs the steps on threads, regular files in chunks of about chunk bytes. False (nothing
-  // read) when a file that opens is not a regular file, or when the first step that failed ran
-  // out of memory: the one-thread run, which needs less, may still succeed. Throws Failure
-  // after the messages of a failed step.
-  bool run_threaded(int threads, size_t chunk);
+  // Runs the steps on threads, regular files in chunks of about chunk bytes: kDone, or kFailed
+  // after the messages of a failed step. kStreams (nothing read) when a file that opens is not
+  // a regular file: the plan can then run on one thread, on the files it opened. kOutOfMemory
+  // when the first step that failed ran out of memory: a fresh plan on one thread, which needs
+  // less, may still succeed.
+  enum Threaded { kDone, kFailed, kStreams, kOutOfMemory };
+  Threaded run_threaded(int threads, size_t chunk);
 
  private:
   struct StepBase {
@@ -220,13 +240,14 @@ class Plan {
     std::unique_ptr<ChunkedTable<Rules>> chunked;
     std::string unopened;
 
+    // On the file opened for the threaded run, if there was one: a pipe cannot be opened twice.
     bool run(Report &report) override {
-      OpenedTable f(file.name);
-      if (!f.fp()) {
-        report.fail(file.unopened(f.err()));
+      if (!opened) opened = std::make_unique<OpenedTable>(file.name);
+      if (!opened->fp()) {
+        report.fail(file.unopened(opened->err()));
         return false;
       }
-      return read_stream(file, f.fp(), rules, report);
+      return read_stream(file, opened->fp(), rules, report);
     }
     bool open() override {
       opened = std::make_unique<OpenedTable>(file.name);
@@ -263,11 +284,11 @@ class Plan {
   std::function<void(int)> then_;
 };
 
-// Loads the tables that define lists and returns the exit status: 0, or 1 once the message of
-// the failure is written. With more than one thread the plan runs threaded; when it cannot
-// (a file that is not a regular file) or runs out of memory, reset clears what it left and a
-// fresh plan runs on one thread, which needs less memory. Only the one-thread run's running out
-// of memory ends the loading, with the out-of-memory text.
+// Loads the tables of the plan that define lists and returns the exit status: 0, or 1 once the
+// message of the failure is written. With more than one thread the plan runs threaded; when it
+// cannot (a file that is not a regular file), it runs on one thread; when it runs out of memory,
+// reset clears what it left and a fresh plan runs on one thread, which needs less memory. Only
+// the one-thread run's running out of memory ends the loading, with the out-of-memory text.
 int load(int threads, size_t chunk, const std::function<void(Plan &)> &define,
          const std::function<void()> &reset);
 

@@ -24,6 +24,7 @@
 #include "loader.h"
 #include "messages.h"
 #include "numscan.h"
+#include "tokens.h"
 
 namespace tableload {
 
@@ -148,6 +149,7 @@ class NumberTable {
   }
 
   Job::Outcome take(Chunk &c, Step &s) {
+    first_ = groups_.count();
     Bad bad;
     size_t used = 0;
     bool good = true;
@@ -165,7 +167,7 @@ class NumberTable {
     if (good) good = groups_.feed(c.numbers.p.get() + N * used, c.n - N * used, bad);
     spare_.put(std::move(c.numbers));
     if (!good) {
-      s.report.fail(label_, line_of_number(s.fp, bad.at), bad.what);
+      s.report.fail(label_, number_line(s, bad.at), bad.what);
       return Job::kFail;
     }
     if (c.end.status == NumberScanner::kOverflow || c.end.stopped) {
@@ -178,20 +180,36 @@ class NumberTable {
   // A number beyond 32 bits ends the run; text that is not a number is a warning.
   bool finish(Step &s) {
     if (end_.status == NumberScanner::kOverflow) {
-      s.report.fail(label_, line_of_number(s.fp, groups_.count()),
-                    "number beyond the 32-bit range");
+      s.report.fail(label_, number_line(s, groups_.count()), "number beyond the 32-bit range");
       return false;
     }
     if (end_.stopped && warn_stop_) {
-      s.report.warn(label_, line_of_offset(s.fp, end_.stop_offset),
+      s.report.warn(label_, s.line_of_offset(end_.stop_offset),
                     text::reading_stops(end_.stop_text));
     }
     return true;
   }
 
  private:
+  // The line of the number of the given index, counted as "%d" reads them: in a regular file
+  // read again from its start; in a stream, in the block last taken, whose first number is
+  // first_ (a group begun in an earlier block is placed at the block's first line).
+  long number_line(const Step &s, uint64_t index) const {
+    if (s.seekable) return line_of_number(s.fp, index);
+    if (!s.block || index < first_) return s.lines_before + 1;
+    long line = s.lines_before + 1;
+    const char *p = s.block->data, *end = p + s.block->size;
+    for (uint64_t k = first_;; ++k) {
+      for (; p < end && text::is_space(*p); ++p) line += *p == '\n';
+      if (p == end || k == index) return line;
+      if (*p == '+' || *p == '-') ++p;
+      while (p < end && *p >= '0' && *p <= '9') ++p;
+    }
+  }
+
   std::string label_;
   bool warn_stop_;
+  uint64_t first_ = 0;  // numbers taken before the chunk last taken
   Sink sink_;
   Grouper<Sink> groups_{sink_};
   Recycler<Room> spare_;
