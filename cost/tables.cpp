@@ -21,25 +21,11 @@
 CostParams ps;
 
 using tableload::Block;
+using tableload::for_each_line;
 using tableload::Job;
 using tableload::Report;
 
 namespace {
-
-// Calls f(line, index) for every line of a block (without its line end), index counting from 0;
-// f returns false to stop. Returns the lines seen.
-template <class F>
-long for_each_line(const Block &b, F &&f) {
-  const char *p = b.data, *end = p + b.size;
-  long n = 0;
-  while (p < end) {
-    const void *nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
-    const char *stop = nl ? static_cast<const char *>(nl) : end;
-    if (!f(std::string_view(p, static_cast<size_t>(stop - p)), n++)) break;
-    p = nl ? stop + 1 : end;
-  }
-  return n;
-}
 
 // The need file: values read as "%lf" reads them, a number by strtod wherever the last one
 // ended (after white space), until the end or the first text that is not a number. The first

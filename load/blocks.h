@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace tableload {
@@ -23,6 +25,21 @@ struct Block {
   // may take shortcuts that a second reading in file order repairs.
   bool in_order = true;
 };
+
+// Calls f(line, index) for every line of a block, without its line end, index counting from 0;
+// f returns false to stop. Returns the lines given.
+template <class F>
+long for_each_line(const Block &b, F &&f) {
+  const char *p = b.data, *end = p + b.size;
+  long n = 0;
+  while (p < end) {
+    const void *nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const char *stop = nl ? static_cast<const char *>(nl) : end;
+    if (!f(std::string_view(p, static_cast<size_t>(stop - p)), n++)) break;
+    p = nl ? stop + 1 : end;
+  }
+  return n;
+}
 
 // Reads a descriptor (a regular file, a pipe, a terminal) from where it stands, in blocks of at
 // least about the given size, each cut right after a line end. A line longer than a block makes
