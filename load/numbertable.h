@@ -20,6 +20,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "loader.h"
 #include "messages.h"
@@ -130,9 +131,17 @@ class NumberTable {
     End end;
     bool summarized = false;
     typename SummaryOf<Sink>::type summary;
+    bool fed = false;  // taken at parse: good, or bad says what is wrong
+    bool good = true;
+    Bad bad;
   };
 
   void parse(const Block &b, Chunk &c) {
+    c.fed = b.in_order;
+    if (c.fed) {
+      feed(b, c);
+      return;
+    }
     // A number takes at least two characters but the last, so this many always leave room:
     // take stops short of it only at the end of the chunk.
     const size_t room = b.size / 2 + 2;
@@ -149,6 +158,7 @@ class NumberTable {
   }
 
   Job::Outcome take(Chunk &c, Step &s) {
+    if (c.fed) return ended(c, c.good, c.bad, s);
     first_ = groups_.count();
     Bad bad;
     size_t used = 0;
@@ -166,15 +176,7 @@ class NumberTable {
     }
     if (good) good = groups_.feed(c.numbers.p.get() + N * used, c.n - N * used, bad);
     spare_.put(std::move(c.numbers));
-    if (!good) {
-      s.report.fail(label_, number_line(s, bad.at), bad.what);
-      return Job::kFail;
-    }
-    if (c.end.status == NumberScanner::kOverflow || c.end.stopped) {
-      end_ = std::move(c.end);
-      return Job::kEnd;
-    }
-    return Job::kMore;
+    return ended(c, good, bad, s);
   }
 
   // A number beyond 32 bits ends the run; text that is not a number is a warning.
@@ -191,6 +193,38 @@ class NumberTable {
   }
 
  private:
+  // A block taken right after its parse: its numbers go to the sink as they are parsed, in
+  // batches that stay in the processor's first cache.
+  void feed(const Block &b, Chunk &c) {
+    constexpr size_t kBatch = 3 * 1024;
+    batch_.resize(kBatch);
+    first_ = groups_.count();
+    c.good = true;
+    NumberScanner in(b.data, b.size);
+    for (;;) {
+      const size_t n = in.take(batch_.data(), kBatch);
+      if (!groups_.feed(batch_.data(), n, c.bad)) {
+        c.good = false;
+        break;
+      }
+      if (n < kBatch) break;
+    }
+    c.end = {in.status(), in.stopped(), b.start + in.stop_offset(), in.stop_text()};
+  }
+
+  // The end of a take: the group that was bad, or the end of the reading.
+  Job::Outcome ended(Chunk &c, bool good, const Bad &bad, Step &s) {
+    if (!good) {
+      s.report.fail(label_, number_line(s, bad.at), bad.what);
+      return Job::kFail;
+    }
+    if (c.end.status == NumberScanner::kOverflow || c.end.stopped) {
+      end_ = std::move(c.end);
+      return Job::kEnd;
+    }
+    return Job::kMore;
+  }
+
   // The line of the number of the given index, counted as "%d" reads them: in a regular file
   // read again from its start; in a stream, in the block last taken, whose first number is
   // first_ (a group begun in an earlier block is placed at the block's first line).
@@ -210,6 +244,7 @@ class NumberTable {
   std::string label_;
   bool warn_stop_;
   uint64_t first_ = 0;  // numbers taken before the chunk last taken
+  std::vector<int> batch_;
   Sink sink_;
   Grouper<Sink> groups_{sink_};
   Recycler<Room> spare_;
