@@ -12,8 +12,9 @@
 
 #include "lines.h"
 #include "messages.h"
+#include "numbers.h"
 #include "params.h"
-#include "partline.h"
+#include "pieces.h"
 #include "tableload.h"
 #include "threads.h"
 #include "tokens.h"
@@ -84,7 +85,7 @@ class CompexBuilder {
   // The first token of the file that is not a number, on line.
   void bad_token(long line, std::string_view token) {
     if (warned_) return;
-    report_.warn(file_, line, tableload::token_warning(token, partline::token_value(token)));
+    report_.warn(file_, line, text::token_warning(token, text::token_value(token)));
     warned_ = true;
   }
 
@@ -135,8 +136,8 @@ class CompexBuilder {
 void line_values(std::string_view line, std::vector<int64_t> &values, std::string_view &bad) {
   bad = {};
   text::for_each_token(line, [&](std::string_view token) {
-    if (bad.empty() && !tableload::number_token(token)) bad = token;
-    const int64_t v = partline::token_value(token);
+    if (bad.empty() && !text::number_token(token)) bad = token;
+    const int64_t v = text::token_value(token);
     if (v != 0) values.push_back(v);
   });
 }

@@ -14,8 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "piececut.h"
-
 namespace tableload {
 
 // Thrown by a direct report once the message of a failure is written: the loader stops there and
@@ -29,14 +27,6 @@ struct Failure {};
 // running out of memory ends the run, with the out-of-memory text.
 int load_or_fall_back(int threads, const std::function<bool(int)> &threaded,
                       const std::function<void()> &reset, const std::function<void()> &sequential);
-
-// Whether a space-separated token of a line-oriented table is a number: optional white space,
-// an optional sign and digits, optional white space. A token of white space alone (the bare
-// line end) counts as one.
-bool number_token(std::string_view token);
-
-// The warning for the first token of a line-oriented table that is not a number, read as value.
-std::string token_warning(std::string_view token, int64_t value);
 
 // n zero-filled elements of the given size. A failure takes the path of operator new: the
 // program's new handler, or std::bad_alloc when there is none.
@@ -108,23 +98,6 @@ struct OpenedFile {
   bool regular = false;
   uint64_t size = 0;
 };
-
-// Calls f(data, n, line, long_line) for every piece of a chunk, cut as partline::LineReader
-// cuts them (text::piece_length): line counts from 1 in the chunk, long_line marks the first
-// piece of a line longer than a piece. f returns false to stop. Returns the lines of the chunk.
-template <class F>
-uint32_t for_each_piece(const char *p, size_t len, F &&f) {
-  text::PieceLines lines;
-  size_t pos = 0;
-  while (pos < len) {
-    const char *data = p + pos;
-    const size_t n = text::piece_length(data, len - pos);
-    pos += n;
-    const bool long_line = lines.take(data, n, pos < len);
-    if (!f(data, n, static_cast<uint32_t>(lines.line()), long_line)) break;
-  }
-  return static_cast<uint32_t>(lines.line());
-}
 
 // A regular file read in chunks of about the given size, each cut right after a line end, so
 // that no number and no line is split; a chunk may be empty.

@@ -205,7 +205,7 @@ class GroupJob {
 // The pieces of a depfile chunk that begins a line.
 template <class F>
 uint32_t for_each_piece(const char *p, size_t len, F &&f) {
-  return tableload::for_each_piece(p, len, f);
+  return text::for_each_piece(p, len, f);
 }
 
 // The depfile read in chunks of whole lines. Chunks parsed before the tables are allocated keep

@@ -2,9 +2,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "lines.h"
 #include "tablerules.h"
 
 namespace tablerules {
@@ -35,25 +37,32 @@ void read_groups(Step step, Sink sink, bool warn_stop) {
 void read_depfile(ComponentData *cd) {
   const Input in = input(kDep);
   Report report(true);
-  FILE *fp = std::fopen(in.name, "r");
+  const std::unique_ptr<FILE, int (*)(FILE *)> fp(std::fopen(in.name, "r"), std::fclose);
   if (!fp) report.fail(open_message(in, errno));
   const std::string file = in.label();
-  partline::LineReader lines(fp, file);
-  const char *data;
-  size_t len;
+  text::LineReader lines(fileno(fp.get()), text::Gzip::kAsIs);
+  const char *block;
+  size_t size;
   int64_t t[5] = {};  // read also past a line's last token, then masked off
   bool warned = false;
-  while (lines.next_raw(data, len)) {
-    TokenSpan bad;
-    const int k = piece_tokens(data, len, t, bad);
-    if (bad.len != 0 && !warned) {
-      report.warn(file, lines.line(), bad_token(data, bad));
-      warned = true;
-    }
-    dep_piece(cd, k, t, k < 2 && blank(std::string_view(data, len)), file, lines.line(), report);
+  while (lines.next_block(block, size)) {
+    const long before = lines.lines_before_block();
+    text::for_each_piece(
+        block, size, [&](const char *data, size_t len, uint32_t at, bool long_line) {
+          const long line = before + at;
+          if (long_line) report.warn(file, line, text::long_line());
+          TokenSpan bad;
+          const int k = piece_tokens(data, len, t, bad);
+          if (bad.len != 0 && !warned) {
+            report.warn(file, line, bad_token(data, bad));
+            warned = true;
+          }
+          // A direct report: bad input ends the reading there (tableload::Failure).
+          dep_piece(cd, k, t, k < 2 && blank(std::string_view(data, len)), file, line, report);
+          return true;
+        });
   }
-  if (std::ferror(fp)) report.fail(in.message());
-  std::fclose(fp);
+  if (lines.failed()) report.fail(in.message());
 }
 
 void load_sequential(ComponentData *cd) {
