@@ -1,10 +1,14 @@
 #include "searchtables.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "messages.h"
 #include "tableload.h"
@@ -252,44 +256,138 @@ std::shared_ptr<SearchTables> allocatesearchtables(const int *nder) {
   return t;
 }
 
-void finishsearchtables(SearchTables &t, const int *recip) {
-  std::vector<uint32_t> place;
-  for (int c = 0; c < NCONCEPTS; ++c) {
+namespace {
+
+// A record as the loader writes it (components plus 1, 0 for none) in the search's form.
+// Without a branch: whether a derivation has none, one or two components follows no pattern.
+inline D search_form(D d, int32_t recip) {
+  const int32_t a = d.m1 - 1, b = d.m2 - 1;
+  const bool none = d.m1 == 0, one = d.m2 == 0;
+  const int32_t single = a == recip ? a | SearchTables::kFromRecip : a;
+  d.m1 = none ? SearchTables::kAlways : a;
+  d.m2 = none ? SearchTables::kAlways : one ? single : b;
+  return d;
+}
+
+// Concepts of at most this many derivations, nearly all of them, take the way without branches.
+constexpr uint32_t kSmall = 8;
+
+// The nd (1 to kSmall) records of a concept that starts at first, sorted and given `at`. They
+// are sorted as keys (complexity, index) by a network of 19 compare-exchanges, each a pair of
+// conditional moves: an insertion sort would mispredict at nearly every step on derivations in
+// no particular order. Places past nd are padding, dearer than every record. room: kSmall
+// records may be read at ders.
+inline void finish_small(D *ders, uint32_t nd, uint32_t first, int32_t recip, bool room) {
+  D in[kSmall] = {};
+  if (room) {
+    std::memcpy(in, ders, sizeof in);
+  } else {
+    for (uint32_t i = 0; i < nd; ++i) in[i] = ders[i];
+  }
+  // The complexity with its sign bit flipped orders as unsigned; the index in the low bits
+  // breaks ties, padding (index kSmall and up) ranks after a real record of complexity
+  // INT32_MAX.
+  uint64_t k0, k1, k2, k3, k4, k5, k6, k7;
+  uint64_t *const key[kSmall] = {&k0, &k1, &k2, &k3, &k4, &k5, &k6, &k7};
+  for (uint32_t i = 0; i < kSmall; ++i) {
+    const uint64_t cx = i < nd ? static_cast<uint32_t>(in[i].cx) ^ 0x80000000u : 0xffffffffu;
+    *key[i] = cx << 32 | (i < nd ? i : kSmall + i);
+  }
+  auto exchange = [](uint64_t &a, uint64_t &b) {
+    const uint64_t x = a, y = b;
+    a = x < y ? x : y;
+    b = x < y ? y : x;
+  };
+  exchange(k0, k2), exchange(k1, k3), exchange(k4, k6), exchange(k5, k7);
+  exchange(k0, k4), exchange(k1, k5), exchange(k2, k6), exchange(k3, k7);
+  exchange(k0, k1), exchange(k2, k3), exchange(k4, k5), exchange(k6, k7);
+  exchange(k2, k4), exchange(k3, k5);
+  exchange(k1, k4), exchange(k3, k6);
+  exchange(k1, k2), exchange(k3, k4), exchange(k5, k6);
+  const uint64_t sorted[kSmall] = {k0, k1, k2, k3, k4, k5, k6, k7};
+  // Derivation sorted[k]'s index goes to place k; derivation i is at place rank[i].
+  uint32_t rank[2 * kSmall];
+  for (uint32_t k = 0; k < kSmall; ++k) rank[sorted[k] & (2 * kSmall - 1)] = k;
+  for (uint32_t k = 0; k < nd; ++k) {
+    D d = search_form(in[sorted[k] & (kSmall - 1)], recip);
+    d.at = first + rank[k];
+    ders[k] = d;
+  }
+}
+
+// The same for any number of records: sorted by (complexity, index).
+void finish_large(D *ders, uint32_t nd, uint32_t first, int32_t recip) {
+  for (uint32_t i = 0; i < nd; ++i) {
+    ders[i] = search_form(ders[i], recip);
+    ders[i].at = i;  // the derivation index, while they are sorted
+  }
+  std::sort(ders, ders + nd,
+            [](const D &a, const D &b) { return a.cx < b.cx || (a.cx == b.cx && a.at < b.at); });
+  std::vector<uint32_t> place(nd);
+  for (uint32_t k = 0; k < nd; ++k) place[ders[k].at] = first + k;
+  for (uint32_t k = 0; k < nd; ++k) ders[k].at = place[k];
+}
+
+}  // namespace
+
+namespace {
+
+// Finishes concepts from .. to - 1, whose records end at records_end.
+void finish_range(SearchTables &t, const int *recip, int from, int to, size_t records_end) {
+  for (int c = from; c < to; ++c) {
     const auto nd = static_cast<uint32_t>(t.concepts[c].nder);
     if (nd == 0) continue;
     const uint32_t first = t.concepts[c].first;
     D *ders = &t.derivations[first];
-    for (uint32_t i = 0; i < nd; ++i) {
-      D &d = ders[i];
-      if (d.m1 == 0) {
-        d.m1 = d.m2 = SearchTables::kAlways;
-      } else if (d.m2 == 0) {
-        d.m1 -= 1;
-        d.m2 = d.m1 == recip[c] ? d.m1 | SearchTables::kFromRecip : d.m1;
-      } else {
-        d.m1 -= 1;
-        d.m2 -= 1;
-      }
-      d.at = i;  // the derivation index, while they are sorted
-    }
-    // Cheapest first, equals in the order of their indices; concepts have few derivations.
-    auto before = [](const D &a, const D &b) {
-      return a.cx < b.cx || (a.cx == b.cx && a.at < b.at);
-    };
-    if (nd <= 32) {
-      for (uint32_t k = 1; k < nd; ++k) {
-        const D v = ders[k];
-        uint32_t h = k;
-        for (; h > 0 && before(v, ders[h - 1]); --h) ders[h] = ders[h - 1];
-        ders[h] = v;
-      }
-    } else {
-      std::sort(ders, ders + nd, before);
-    }
-    place.resize(nd);
-    for (uint32_t k = 0; k < nd; ++k) place[ders[k].at] = first + k;
-    for (uint32_t k = 0; k < nd; ++k) ders[k].at = place[k];
+    if (nd <= kSmall)
+      finish_small(ders, nd, first, recip[c], records_end - first >= kSmall);
+    else
+      finish_large(ders, nd, first, recip[c]);
   }
+}
+
+// Derivations below which a part is not worth a thread of its own.
+constexpr size_t kMinPart = size_t{1} << 16;
+
+}  // namespace
+
+void finishsearchtables(SearchTables &t, const int *recip, int threads) {
+  const size_t total = t.nderivations;
+  const int parts = static_cast<int>(std::max<size_t>(
+      1, std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), total / kMinPart)));
+  // Parts of about equal numbers of derivations, at concept boundaries: concepts' records lie
+  // in the order of the concepts, so first grows with c.
+  std::vector<int> bound(static_cast<size_t>(parts) + 1, NCONCEPTS);
+  bound[0] = 0;
+  for (int p = 1; p < parts; ++p) {
+    const size_t target = total / static_cast<size_t>(parts) * static_cast<size_t>(p);
+    int lo = bound[static_cast<size_t>(p) - 1], hi = NCONCEPTS;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (t.concepts[mid].first < target)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    bound[static_cast<size_t>(p)] = lo;
+  }
+  auto part = [&t, recip, &bound, total](int p) {
+    const int to = bound[static_cast<size_t>(p) + 1];
+    finish_range(t, recip, bound[static_cast<size_t>(p)], to,
+                 to < NCONCEPTS ? t.concepts[to].first : total);
+  };
+  std::vector<std::thread> pool;
+  int started = 1;
+  for (; started < parts; ++started) {
+    try {
+      pool.emplace_back(part, started);
+    } catch (const std::system_error &) {
+      break;  // the parts left are finished here
+    }
+  }
+  for (int p = started; p < parts; ++p) part(p);
+  part(0);
+  for (std::thread &th : pool) th.join();
 }
 
 void unpacksearchtables(ComponentData *cd) {

@@ -60,8 +60,9 @@ std::shared_ptr<SearchTables> allocatesearchtables(const int *nder);
 // The loader writes every derivation of concept c as it reads it, into derivations[first + i]
 // for derivation i: cx its complexity, m1 and m2 its first and second component plus 1, or 0
 // where the depfile gives none. Turns these into the layout above: components, reciprocal
-// marks (recip gives each concept's reciprocal), each concept's derivations sorted, and `at`.
-void finishsearchtables(SearchTables &t, const int *recip);
+// marks (recip gives each concept's reciprocal), each concept's derivations sorted, and `at`;
+// on up to the given number of threads, each taking a part of the concepts.
+void finishsearchtables(SearchTables &t, const int *recip, int threads = 1);
 
 // Gives cd the per-derivation arrays that derive what cd->search derives, for the reference
 // search and the table dumps: a derivation with two equal components that is not from the

@@ -42,7 +42,7 @@ int loadtables(ComponentData *cd, int threads, size_t chunk) {
       threads,
       [&](int n) {
         if (!tablerules::load_parallel(cd, n, chunk)) return false;
-        finishsearchtables(*cd->search, cd->recip);
+        finishsearchtables(*cd->search, cd->recip, n);
         return true;
       },
       [&] { clear_tables(cd); },

@@ -179,29 +179,30 @@ size_t NumberScanner::take(int *out, size_t max) {
       bool full = false, overflow = false;
       while (starts) {
         const int s = __builtin_ctzll(starts);
-        const bool negative = s > 0 && ((m.minus >> (s - 1)) & 1);
         if (!ends) {  // runs past the window
           next = p + s - (s > 0 && ((m.sign >> (s - 1)) & 1));
           break;
         }
         const int e = __builtin_ctzll(ends);
         const int len = e - s + 1;
-        uint64_t value;
+        const auto negative = static_cast<int>(((m.minus << 1) >> s) & 1);  // a minus before
         if (len <= 8) {
-          value = digits8(p + s, len);
+          // Below 10^8: within the range whatever the sign, negated without a branch.
+          const auto value = static_cast<int>(digits8(p + s, len));
+          out[n++] = (value ^ -negative) + negative;
         } else {
-          value = 0;
+          uint64_t value = 0;
           for (int i = s; i <= e; ++i) {
             value = value * 10 + digit(p[i]);
             value = value > kCap ? kCap : value;
           }
+          if (value > (negative ? uint64_t{1} << 31 : uint64_t{INT_MAX})) {
+            overflow = true;
+            break;
+          }
+          out[n++] =
+              negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
         }
-        if (value > (negative ? uint64_t{1} << 31 : uint64_t{INT_MAX})) {
-          overflow = true;
-          break;
-        }
-        out[n++] =
-            negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
         starts &= starts - 1;
         ends &= ends - 1;
         if (n == max) {

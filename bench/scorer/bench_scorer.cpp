@@ -501,8 +501,8 @@ int main(int argc, char **argv) {
   std::printf("  bare integer pass    %8.3f s  %8.1f MB/s\n", bare, mb(bytes) / bare);
   std::printf("  fscanf baseline      %8.3f s  %8.1f MB/s\n", base, mb(bytes) / base);
   std::printf("  one thread           %8.3f s  %8.1f MB/s\n", real, mb(bytes) / real);
-  std::printf("  speedup over the baseline  %6.2fx  (target >= 5x: %s)\n", base / real,
-              verdict(base / real >= 5));
+  std::printf("  speedup over the baseline  %6.2fx  (target >= 6x: %s)\n", base / real,
+              verdict(base / real >= 6));
   std::printf("  time / bare pass           %6.2fx  (target <= 2x: %s)\n\n", real / bare,
               verdict(real / bare <= 2));
   std::printf("loading by thread count (%d cores), each in a fresh process:\n", cores);
@@ -531,6 +531,18 @@ int main(int argc, char **argv) {
       "  the fscanf baseline in a fresh process: peak %.1f MiB; one thread / baseline %.3f "
       "(target <= 0.5: %s)\n\n",
       static_cast<double>(plain_hwm) / 1024,
+      static_cast<double>(mem.hwm_after) / static_cast<double>(plain_hwm),
+      verdict(mem.hwm_after * 2 <= plain_hwm));
+  std::printf("the load's targets (%d cores, load average %s):\n", cores,
+              benchutil::load_average().c_str());
+  std::printf("  one thread %.3f s against the fscanf baseline %.3f s: %.2fx (target >= 6x: %s)\n",
+              real, base, base / real, verdict(base / real >= 6));
+  std::printf(
+      "  all cores %.3f s against the bare one-thread pass %.3f s: %.2fx (target <= 1x: %s)\n", all,
+      bare, all / bare, verdict(all <= bare));
+  std::printf(
+      "  peak at one thread %.1f MiB against the baseline's %.1f MiB: %.3f (target <= 0.5: %s)\n\n",
+      static_cast<double>(mem.hwm_after) / 1024, static_cast<double>(plain_hwm) / 1024,
       static_cast<double>(mem.hwm_after) / static_cast<double>(plain_hwm),
       verdict(mem.hwm_after * 2 <= plain_hwm));
   searches();

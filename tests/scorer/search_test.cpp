@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver.h"
@@ -577,6 +579,67 @@ TEST(Search, HopelessChainInShuffledOrder) {
     EXPECT_EQ(std::count(h.begin(), h.end(), 1), NCONCEPTS) << sweeps;
   }
   my_free(cd.get());
+}
+
+// The records as the loader writes them, finished in place (on one thread, and on several, each
+// finishing a part of the concepts), are the tables packed from the per-derivation arrays:
+// order (cheapest first, ties by index), components, reciprocal marks and `at`, for concepts of
+// 1 to 40 derivations, many complexities equal, the extremes included, a small concept at the
+// very end of the records and at the ends of the parts.
+TEST(Search, FinishedRecordsAreThePackedTables) {
+  std::mt19937 rng(7);
+  auto random_world = [&rng](int concepts, int last) {
+    World w;
+    for (int c = 0; c < concepts; ++c) {
+      const int nd =
+          c == concepts - 1 ? last : static_cast<int>(rng() % 41) - (c % 5 == 0 ? 0 : 20);
+      if (nd <= 0) continue;
+      std::vector<D> &ders = w.concepts[c];
+      const int spread = 1 + static_cast<int>(rng() % 6);
+      for (int i = 0; i < nd; ++i) {
+        const int pick = static_cast<int>(rng() % 10);
+        const int cx = pick == 0   ? INT32_MIN
+                       : pick == 1 ? INT32_MAX
+                                   : static_cast<int>(rng() % spread) - 2;
+        std::vector<int> comps(rng() % 3);
+        for (int &m : comps) m = static_cast<int>(rng() % 4);  // 0 and the reciprocal often
+        ders.push_back(D{cx, comps});
+      }
+      if (rng() % 2) w.recips.push_back({c, static_cast<int>(rng() % 4)});
+    }
+    return w;
+  };
+  struct Case {
+    int rounds, concepts, threads;
+  } cases[] = {{64, 40, 1}, {1, 60000, 1}, {1, 60000, 3}, {1, 60000, 16}};
+  for (const Case &k : cases) {
+    for (int round = 0; round < k.rounds; ++round) {
+      const World w = random_world(k.concepts, 1 + round % 8);
+      auto cd = build(w);
+      auto packed = buildsearchtables(*cd);
+      auto t = allocatesearchtables(cd->nder);
+      for (const auto &[c, ders] : w.concepts) {
+        for (size_t i = 0; i < ders.size(); ++i) {
+          SearchTables::Derivation &r = t->derivations[t->concepts[c].first + i];
+          const std::vector<int> &m = ders[i].comps;
+          r.cx = ders[i].cx;
+          r.m1 = m.size() >= 1 ? m[0] + 1 : 0;
+          r.m2 = m.size() >= 2 ? m[1] + 1 : 0;
+        }
+      }
+      finishsearchtables(*t, cd->recip, k.threads);
+      const std::string what = std::to_string(k.concepts) + " concepts on " +
+                               std::to_string(k.threads) + " threads, round " +
+                               std::to_string(round);
+      ASSERT_EQ(t->nderivations, packed->nderivations) << what;
+      for (size_t j = 0; j < t->nderivations; ++j) {
+        const SearchTables::Derivation &a = t->derivations[j], &b = packed->derivations[j];
+        ASSERT_EQ(std::tie(a.cx, a.m1, a.m2, a.at), std::tie(b.cx, b.m1, b.m2, b.at))
+            << what << ", record " << j;
+      }
+      my_free(cd.get());
+    }
+  }
 }
 
 }  // namespace
