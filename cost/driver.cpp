@@ -1,7 +1,7 @@
 #include "driver.h"
 
+#include "format.h"
 #include "messages.h"
-#include "partline.h"
 #include "run.h"
 
 bool CostWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
@@ -15,7 +15,7 @@ bool CostWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
   for (size_t i = 0; i < p.values.size(); ++i) {
     if (!data_.hascategory(p.values[i])) err += text::no_compex_line(file_, p.line, p.number(i));
   }
-  partline::appendf(out, "%f\n", scorepartitioncost(p.values, data_));
+  text::appendf(out, "%f\n", scorepartitioncost(p.values, data_));
   return false;
 }
 

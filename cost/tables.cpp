@@ -13,8 +13,9 @@
 #include "lines.h"
 #include "loader.h"
 #include "messages.h"
+#include "numbers.h"
 #include "params.h"
-#include "partline.h"
+#include "pieces.h"
 #include "threads.h"
 #include "tokens.h"
 
@@ -129,7 +130,7 @@ class CompexBuilder {
   // The first token of the file that is not a number, on line.
   void bad_token(long line, std::string_view token, Report &report) {
     if (warned_) return;
-    report.warn(file_, line, tableload::token_warning(token, partline::token_value(token)));
+    report.warn(file_, line, text::token_warning(token, text::token_value(token)));
     warned_ = true;
   }
 
@@ -179,8 +180,8 @@ class CompexBuilder {
 void line_values(std::string_view line, std::vector<int64_t> &values, std::string_view &bad) {
   bad = {};
   text::for_each_token(line, [&](std::string_view token) {
-    if (bad.empty() && !tableload::number_token(token)) bad = token;
-    const int64_t v = partline::token_value(token);
+    if (bad.empty() && !text::number_token(token)) bad = token;
+    const int64_t v = text::token_value(token);
     if (v != 0) values.push_back(v);
   });
 }
@@ -256,7 +257,7 @@ tableload::TableFile table_file(const pipeline::FileOption &f) {
             return *f.name ? text::cannot_read(f.what, f.name, err)
                            : text::not_given(f.what, f.option, "scorecost");
           },
-          [&f](int err) { return text::cannot_read(f.what, f.name, err); }};
+          [&f](const std::string &reason) { return text::cannot_read(f.what, f.name, reason); }};
 }
 
 // The loading steps: the need values, then the categories, which need them.
@@ -277,8 +278,9 @@ void plan(tableload::Plan &p, CostData *data) {
 template <class Rules>
 void read_file(FILE *fp, const std::string &file, Rules &rules) {
   Report report(true);
-  const tableload::TableFile f{file, nullptr,
-                               [&file](int err) { return text::cannot_read(file, file, err); }};
+  const tableload::TableFile f{file, nullptr, [&file](const std::string &reason) {
+                                 return text::cannot_read(file, file, reason);
+                               }};
   try {
     tableload::read_stream(f, fp, rules, report);
   } catch (const tableload::Failure &) {

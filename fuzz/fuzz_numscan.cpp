@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "numscan.h"
+#include "numbers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
@@ -15,14 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view text(reinterpret_cast<const char *>(data) + 1, size - 1);
   fuzz::MemFile fast(text), slow(text);
 
-  NumberScanner scanner(fast.fp(), block);
+  text::NumberScanner scanner(fast.fp(), block);
   std::vector<int> got(per_call);
   size_t have = 0, used = 0;  // numbers in got, numbers of got compared
   uint64_t index = 0;
   for (;; ++index) {
     long long want;
     const bool number = fscanf(slow.fp(), "%lld", &want) == 1;
-    if (used == have && scanner.status() == NumberScanner::kNumber) {
+    if (used == have && scanner.status() == text::NumberScanner::kNumber) {
       have = scanner.take(got.data(), per_call);
       used = 0;
     }
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       continue;
     }
     // The reader has ended: so must the conversions, or the number is out of range.
-    if (scanner.status() == NumberScanner::kOverflow) {
+    if (scanner.status() == text::NumberScanner::kOverflow) {
       if (!number || (want >= INT_MIN && want <= INT_MAX))
         fuzz::fail("number %llu: overflow reported", static_cast<unsigned long long>(index));
       if (scanner.count() != index)

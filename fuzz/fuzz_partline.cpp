@@ -3,9 +3,10 @@
 // isspace and strtoll: the same values, sizes, first bad token and end (end of input, or a line
 // whose first token begins with 'A', warned when text follows it), from a regular file, a pipe,
 // and the same bytes gzip-compressed, whole and cut short (which must fail, not give a line cut
-// short). The piece reader of the dependency file against fgets. The first byte chooses a
-// regular file or a pipe, the read size of the piece reader, and (one input in four) the
-// partition checks, whose 1 MiB buffer takes most of a run.
+// short). The pieces of the dependency file (the reader's blocks of whole lines, cut into
+// pieces) against fgets: the same pieces, their line numbers and the first piece of every long
+// line. The first byte chooses a regular file or a pipe, the size of the writes that fill the
+// pipe, and (one input in four) the partition checks, whose 1 MiB buffer takes most of a run.
 #include <unistd.h>
 #include <zlib.h>
 
@@ -19,18 +20,19 @@
 #include "harness.h"
 #include "lines.h"
 #include "partitions.h"
-#include "partline.h"
+#include "piececut.h"
 #include "tokens.h"
 
 namespace {
 
-// A pipe holding the bytes, its writing end closed (inputs are far below a pipe's capacity).
-FILE *pipe_of(std::string_view bytes) {
+// A pipe holding the bytes, written in writes of at most the given size, its writing end
+// closed (inputs are far below a pipe's capacity).
+FILE *pipe_of(std::string_view bytes, size_t write_size = SIZE_MAX) {
   int fds[2];
   if (pipe(fds) != 0) fuzz::fail("pipe failed");
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);
+    const ssize_t n = write(fds[1], bytes.data() + done, std::min(write_size, bytes.size() - done));
     if (n <= 0) fuzz::fail("write to pipe failed");
     done += static_cast<size_t>(n);
   }
@@ -49,12 +51,59 @@ struct Stream {
   FILE *fp() const { return f; }
 };
 
-// The next piece as fgets reads it into 800 characters, as a C string.
-bool next_piece(FILE *fp, std::string &piece) {
+// One piece: as a C string holds it, its line, and whether it begins a long line.
+struct Piece {
+  std::string text;
+  long line;
+  bool first_long;
+  bool operator==(const Piece &) const = default;
+};
+
+// The pieces as fgets reads them into 800 characters: a line is counted when the piece before
+// ended one, and a piece that does not end its line, with more text after it, is the first of a
+// long line unless an earlier piece of its line was.
+std::vector<Piece> reference_pieces(std::string_view text) {
+  Stream ref(text);
+  std::vector<Piece> out;
   char buf[text::kPieceMax + 1];
-  if (!fgets(buf, sizeof buf, fp)) return false;
-  piece = buf;
-  return true;
+  long line = 0, at = 0;
+  bool ended = true, reported = false;
+  while (fgets(buf, sizeof buf, ref.fp())) {
+    const long next = ftell(ref.fp());
+    if (ended) {
+      ++line;
+      reported = false;
+    }
+    ended = text[static_cast<size_t>(next - 1)] == '\n';
+    const bool first_long = !ended && static_cast<size_t>(next) < text.size() && !reported;
+    reported = reported || first_long;
+    out.push_back({buf, line, first_long});
+    at = next;
+  }
+  if (static_cast<size_t>(at) != text.size()) fuzz::fail("fgets stopped short");
+  return out;
+}
+
+// The pieces of the line reader's blocks.
+std::vector<Piece> block_pieces(int fd) {
+  text::LineReader in(fd, text::Gzip::kAsIs);
+  std::vector<Piece> out;
+  const char *block;
+  size_t size;
+  while (in.next_block(block, size)) {
+    for (size_t i = 0; i < text::LineReader::kPadding; ++i) {
+      if (block[size + i] != 0) fuzz::fail("padding byte %zu is not zero", i);
+    }
+    const long before = in.lines_before_block();
+    text::for_each_piece(block, size, [&](const char *data, size_t n, uint32_t line, bool first) {
+      const void *zero = memchr(data, '\0', n);
+      if (zero) n = static_cast<size_t>(static_cast<const char *>(zero) - data);
+      out.push_back({std::string(data, n), before + line, first});
+      return true;
+    });
+  }
+  if (in.failed()) fuzz::fail("block reader failed: %s", in.error().c_str());
+  return out;
 }
 
 // One partition line as the reference reads it.
@@ -179,9 +228,8 @@ void check_partitions(std::string_view bytes, std::string_view plain, bool use_p
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0 || size > 60000) return 0;
   const bool use_pipe = data[0] & 1;
-  const size_t block = 1 + (data[0] >> 1) * 13;
+  const size_t write_size = 1 + (data[0] >> 1) * 13;
   const std::string_view text(reinterpret_cast<const char *>(data) + 1, size - 1);
-  std::string piece;
 
   if ((data[0] & 0x60) == 0x60) {  // Partitions, plain and compressed.
     const bool gzip_magic = text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0x1f &&
@@ -193,18 +241,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const size_t cut = z.size() > 10 ? (size - 1) % (z.size() - 10) + 2 : 0;
     if (cut > 0) check_partitions(std::string_view(z).substr(0, cut), text, use_pipe, true, "cut");
   }
-  {  // Pieces, with a small read size.
-    Stream ref(text);
-    FILE *fp = use_pipe ? pipe_of(text) : nullptr;
+  {  // Pieces of blocks.
+    FILE *fp = use_pipe ? pipe_of(text, write_size) : nullptr;
     fuzz::MemFile file(use_pipe ? std::string_view() : text);
-    partline::LineReader lines(use_pipe ? fp : file.fp(), "fuzz", block);
-    std::string_view got;
-    for (long k = 1;; ++k) {
-      const bool more = lines.next(got);
-      const bool want_more = next_piece(ref.fp(), piece);
-      if (more != want_more) fuzz::fail("line reader, piece %ld: %s", k, more ? "more" : "fewer");
-      if (!more) break;
-      if (got != piece) fuzz::fail("line reader, piece %ld differs", k);
+    const std::vector<Piece> got = block_pieces(fileno(use_pipe ? fp : file.fp()));
+    const std::vector<Piece> want = reference_pieces(text);
+    for (size_t k = 0; k < got.size() || k < want.size(); ++k) {
+      if (k >= got.size() || k >= want.size())
+        fuzz::fail("pieces: %zu, %zu expected", got.size(), want.size());
+      if (!(got[k] == want[k])) fuzz::fail("piece %zu differs", k + 1);
     }
     if (fp) fclose(fp);
   }

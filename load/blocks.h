@@ -1,13 +1,11 @@
-// A table file read as a stream in blocks of whole lines: the one-thread form of the chunks that
-// the threaded loader reads from regular files, so that both hand the same runs of lines to a
-// table's rules.
+// What the table loader hands a table's rules: a run of whole lines, a block of the one-thread
+// reading (text::LineReader::next_block) or a chunk of the threaded one, and its line cutter.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 namespace tableload {
 
@@ -40,34 +38,5 @@ long for_each_line(const Block &b, F &&f) {
   }
   return n;
 }
-
-// Reads a descriptor (a regular file, a pipe, a terminal) from where it stands, in blocks of at
-// least about the given size, each cut right after a line end. A line longer than a block makes
-// its block as long as the line.
-class BlockReader {
- public:
-  explicit BlockReader(int fd, size_t block = size_t{1} << 20);
-
-  // The next block; false at the end of the input or when it cannot be read (error()).
-  bool next(Block &b);
-
-  // The errno of a failed read, 0 while there is none.
-  int error() const { return error_; }
-
- private:
-  bool fill();
-
-  int fd_;
-  size_t block_;
-  std::vector<char> buf_;  // the bytes in hand, then room for the padding
-  size_t end_ = 0;         // bytes in hand
-  size_t given_ = 0;       // bytes of the last block given
-  uint64_t offset_ = 0;    // offset of buf_[0] in the input
-  bool eof_ = false;
-  int error_ = 0;
-  // The bytes after the last block that its padding covers, put back before the next read.
-  char saved_[Block::kPadding] = {};
-  size_t saved_n_ = 0;
-};
 
 }  // namespace tableload

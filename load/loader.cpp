@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "messages.h"
+#include "numbers.h"
 
 namespace tableload {
 
@@ -32,30 +33,8 @@ bool is_regular(FILE *fp) {
   return fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-long count_lines(const Block &b) {
-  long n = 0;
-  const char *p = b.data, *end = b.data + b.size;
-  while (const void *nl = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
-    ++n;
-    p = static_cast<const char *>(nl) + 1;
-  }
-  return n;
-}
-
 long Step::line_of_offset(uint64_t offset) const {
-  if (seekable) {
-    if (std::fseek(fp, 0, SEEK_SET) != 0) return 0;
-    long line = 1;
-    std::vector<char> buf(size_t{1} << 16);
-    while (offset > 0) {
-      const size_t want = offset < buf.size() ? static_cast<size_t>(offset) : buf.size();
-      const size_t got = std::fread(buf.data(), 1, want, fp);
-      if (got == 0) break;
-      line += std::count(buf.data(), buf.data() + got, '\n');
-      offset -= got;
-    }
-    return line;
-  }
+  if (seekable) return text::line_of_offset(fp, offset);
   if (!block || offset < block->start) return lines_before + 1;
   const size_t n = std::min<uint64_t>(offset - block->start, block->size);
   return lines_before + 1 + std::count(block->data, block->data + n, '\n');

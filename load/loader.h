@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,17 +25,18 @@
 #include <vector>
 
 #include "blocks.h"
+#include "lines.h"
 #include "tableload.h"
 
 namespace tableload {
 
 // A table file of a step: its name (a table named "-" is the file of that name, as the check
-// against the result file has it) and the messages when it cannot be opened or read, given the
-// errno.
+// against the result file has it) and the messages when it cannot be opened (given the errno)
+// or read (given the reason, strerror's text).
 struct TableFile {
   std::string name;
   std::function<std::string(int err)> unopened;
-  std::function<std::string(int err)> unreadable;
+  std::function<std::string(const std::string &reason)> unreadable;
 };
 
 // An opened table file: fp is null when it cannot be opened (err says why); only a regular file
@@ -82,30 +84,28 @@ struct Step {
 
 // Whether fp is a regular file, which can be read again from its start.
 bool is_regular(FILE *fp);
-// The line ends in a block.
-long count_lines(const Block &b);
 
 // Reads an open table file from where it stands, as a stream with the given rules, on the
 // calling thread: the one-thread form. False when the step failed (the report says why).
 template <class Rules>
 bool read_stream(const TableFile &file, FILE *fp, Rules &rules, Report &report) {
   Step step{report, nullptr, fp, is_regular(fp)};
-  // Blocks small enough that what a block is parsed into stays in the processor's caches until
-  // it is taken.
-  BlockReader blocks(fileno(fp), size_t{1} << 16);
+  text::LineReader in(fileno(fp), text::Gzip::kAsIs);
   typename Rules::Chunk chunk;
-  Block b;
-  while (blocks.next(b)) {
+  const char *data;
+  size_t size;
+  while (in.next_block(data, size)) {
+    const Block b{data, size, in.block_offset(), true};
     step.block = &b;
+    step.lines_before = in.lines_before_block();
     rules.parse(b, chunk);
     const Job::Outcome r = rules.take(chunk, step);
     if (r == Job::kFail) return false;
     if (r == Job::kEnd) return rules.finish(step);
-    if (!step.seekable) step.lines_before += count_lines(b);
   }
   step.block = nullptr;
-  if (blocks.error()) {
-    report.fail(file.unreadable(blocks.error()));
+  if (in.failed()) {
+    report.fail(file.unreadable(in.error()));
     return false;
   }
   return rules.finish(step);
@@ -139,7 +139,7 @@ class ChunkedTable {
 
   Job::Outcome take(size_t i) {
     if (errors_[i]) {
-      step_.report.fail(file_.unreadable(errors_[i]));
+      step_.report.fail(file_.unreadable(std::strerror(errors_[i])));
       return Job::kFail;
     }
     typename Rules::Chunk c = std::move(parsed_[i]);
@@ -154,7 +154,7 @@ class ChunkedTable {
     for (size_t i = 0; i < chunks_.count(); ++i) {
       ChunkBytes bytes(chunks_, i, buffers_);
       if (!bytes.ok()) {
-        step_.report.fail(file_.unreadable(errno ? errno : EIO));
+        step_.report.fail(file_.unreadable(std::strerror(errno ? errno : EIO)));
         return Job::kFail;
       }
       rules_.parse(Block{bytes.data(), bytes.size(), bytes.start(), true}, c);

@@ -24,7 +24,7 @@
 
 #include "loader.h"
 #include "messages.h"
-#include "numscan.h"
+#include "numbers.h"
 #include "tokens.h"
 
 namespace tableload {
@@ -119,7 +119,7 @@ class NumberTable {
   };
   // How the reading ended.
   struct End {
-    NumberScanner::Result status = NumberScanner::kEnd;
+    text::NumberScanner::Result status = text::NumberScanner::kEnd;
     bool stopped = false;  // at text that is not a number, at stop_offset
     uint64_t stop_offset = 0;
     std::string stop_text;
@@ -147,7 +147,7 @@ class NumberTable {
     const size_t room = b.size / 2 + 2;
     c.numbers = spare_.get();
     if (c.numbers.size < room) c.numbers = {std::unique_ptr<int[]>(new int[room]), room};
-    NumberScanner in(b.data, b.size);
+    text::NumberScanner in(b.data, b.size);
     c.n = in.take(c.numbers.p.get(), room);
     c.end = {in.status(), in.stopped(), b.start + in.stop_offset(), in.stop_text()};
     // Taken at once, the groups go to the sink one by one as fast.
@@ -181,7 +181,7 @@ class NumberTable {
 
   // A number beyond 32 bits ends the run; text that is not a number is a warning.
   bool finish(Step &s) {
-    if (end_.status == NumberScanner::kOverflow) {
+    if (end_.status == text::NumberScanner::kOverflow) {
       s.report.fail(label_, number_line(s, groups_.count()), "number beyond the 32-bit range");
       return false;
     }
@@ -200,7 +200,7 @@ class NumberTable {
     batch_.resize(kBatch);
     first_ = groups_.count();
     c.good = true;
-    NumberScanner in(b.data, b.size);
+    text::NumberScanner in(b.data, b.size);
     for (;;) {
       const size_t n = in.take(batch_.data(), kBatch);
       if (!groups_.feed(batch_.data(), n, c.bad)) {
@@ -218,7 +218,7 @@ class NumberTable {
       s.report.fail(label_, number_line(s, bad.at), bad.what);
       return Job::kFail;
     }
-    if (c.end.status == NumberScanner::kOverflow || c.end.stopped) {
+    if (c.end.status == text::NumberScanner::kOverflow || c.end.stopped) {
       end_ = std::move(c.end);
       return Job::kEnd;
     }
@@ -229,7 +229,7 @@ class NumberTable {
   // read again from its start; in a stream, in the block last taken, whose first number is
   // first_ (a group begun in an earlier block is placed at the block's first line).
   long number_line(const Step &s, uint64_t index) const {
-    if (s.seekable) return line_of_number(s.fp, index);
+    if (s.seekable) return text::line_of_number(s.fp, index);
     if (!s.block || index < first_) return s.lines_before + 1;
     long line = s.lines_before + 1;
     const char *p = s.block->data, *end = p + s.block->size;

@@ -12,35 +12,8 @@
 #include <thread>
 
 #include "messages.h"
-#include "tokens.h"
 
 namespace tableload {
-
-namespace {
-
-bool digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
-bool number_token(std::string_view t) {
-  size_t i = 0, n = t.size();
-  while (i < n && text::is_space(t[i])) ++i;
-  if (i == n) return true;
-  if (t[i] == '+' || t[i] == '-') ++i;
-  const size_t digits = i;
-  while (i < n && digit(t[i])) ++i;
-  if (i == digits) return false;
-  while (i < n && text::is_space(t[i])) ++i;
-  return i == n;
-}
-
-std::string token_warning(std::string_view token, int64_t value) {
-  while (!token.empty() && text::is_space(token.back())) token.remove_suffix(1);  // the line end
-  return "token " + text::quoted(token) + " is not a number, read as " + std::to_string(value) +
-         "; later such tokens are not reported";
-}
 
 void *zeroed(size_t n, size_t size) {
   for (;;) {

@@ -14,21 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "piececut.h"
-
 namespace tableload {
 
 // Thrown by a direct report once the message of a failure is written: the loader stops there and
 // returns status 1 to its caller.
 struct Failure {};
-
-// Whether a space-separated token of a line-oriented table is a number: optional white space,
-// an optional sign and digits, optional white space. A token of white space alone (the bare
-// line end) counts as one.
-bool number_token(std::string_view token);
-
-// The warning for the first token of a line-oriented table that is not a number, read as value.
-std::string token_warning(std::string_view token, int64_t value);
 
 // n zero-filled elements of the given size. A failure takes the path of operator new: the
 // program's new handler, or std::bad_alloc when there is none.
@@ -87,23 +77,6 @@ bool print_reports(const std::vector<Report> &reports);
 // Whether the first report that failed ran out of memory (the one-thread reading, which needs
 // less, may still succeed).
 bool out_of_memory_first(const std::vector<Report> &reports);
-
-// Calls f(data, n, line, long_line) for every piece of a chunk, cut as partline::LineReader
-// cuts them (text::piece_length): line counts from 1 in the chunk, long_line marks the first
-// piece of a line longer than a piece. f returns false to stop. Returns the lines of the chunk.
-template <class F>
-uint32_t for_each_piece(const char *p, size_t len, F &&f) {
-  text::PieceLines lines;
-  size_t pos = 0;
-  while (pos < len) {
-    const char *data = p + pos;
-    const size_t n = text::piece_length(data, len - pos);
-    pos += n;
-    const bool long_line = lines.take(data, n, pos < len);
-    if (!f(data, n, static_cast<uint32_t>(lines.line()), long_line)) break;
-  }
-  return static_cast<uint32_t>(lines.line());
-}
 
 // A regular file read in chunks of about the given size, each cut right after a line end, so
 // that no number and no line is split; a chunk may be empty.

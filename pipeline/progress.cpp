@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "format.h"
 #include "output.h"
-#include "partline.h"
 
 namespace pipeline {
 
@@ -30,9 +30,9 @@ std::string duration(double seconds) {
   const auto s = static_cast<long>(seconds + 0.5);
   std::string out;
   if (s >= 3600) {
-    partline::appendf(out, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    text::appendf(out, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
   } else {
-    partline::appendf(out, "%ld:%02ld", s / 60, s % 60);
+    text::appendf(out, "%ld:%02ld", s / 60, s % 60);
   }
   return out;
 }
@@ -105,15 +105,15 @@ Progress::Clock::duration Progress::until_due() const {
 void Progress::draw() {
   const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
   std::string text = program_ + ": " + grouped(lines_) + " lines, ";
-  partline::appendf(text, "%s lines/s", grouped(static_cast<uint64_t>(lines_ / seconds)).c_str());
+  text::appendf(text, "%s lines/s", grouped(static_cast<uint64_t>(lines_ / seconds)).c_str());
   if (size_ > 0) {
     const double share = static_cast<double>(bytes_) / static_cast<double>(size_);
-    partline::appendf(text, ", %d%% of the partition file", static_cast<int>(share * 100));
+    text::appendf(text, ", %d%% of the partition file", static_cast<int>(share * 100));
     if (bytes_ > 0 && seconds >= 1) {
       text += ", " + duration(seconds * (1 - share) / share) + " left";
     }
   }
-  partline::appendf(text, ", %d thread%s", threads_, threads_ == 1 ? "" : "s");
+  text::appendf(text, ", %d thread%s", threads_, threads_ == 1 ? "" : "s");
   winsize ws{};
   if (ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 && text.size() >= ws.ws_col) {
     text.resize(ws.ws_col - 1u);
@@ -128,9 +128,9 @@ void Progress::finish(bool complete) {
   if (!complete || !shown_) return;
   const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
   std::string text = program_ + ": " + grouped(lines_) + " lines in ";
-  partline::appendf(text, "%.1f s, %s lines/s, %d thread%s\n", seconds,
-                    grouped(static_cast<uint64_t>(lines_ / seconds)).c_str(), threads_,
-                    threads_ == 1 ? "" : "s");
+  text::appendf(text, "%.1f s, %s lines/s, %d thread%s\n", seconds,
+                grouped(static_cast<uint64_t>(lines_ / seconds)).c_str(), threads_,
+                threads_ == 1 ? "" : "s");
   write_all(2, text);
   shown_ = false;
 }

@@ -111,7 +111,7 @@ class DepRules {
   void parse_and_store(const tableload::Block &b, Chunk &c) {
     bool token_seen = false;
     std::string what;
-    c.lines = tableload::for_each_piece(
+    c.lines = text::for_each_piece(
         b.data, b.size, [&](const char *data, size_t n, uint32_t line, bool long_line) {
           if (long_line) c.messages.push_back({Message::kLongLine, line, {}});
           int64_t t[5];
@@ -142,32 +142,35 @@ class DepRules {
     c.pieces = spare_.get();
     c.pieces.clear();
     c.pieces.reserve(b.size / 8 + 1);
-    c.lines = tableload::for_each_piece(
-        b.data, b.size, [&](const char *data, size_t n, uint32_t line, bool long_line) {
-          Piece piece{};
-          piece.line = line;
-          if (long_line) piece.flags |= kLong;
-          int64_t t[5];
-          TokenSpan bad;
-          const int k = piece_tokens(data, n, t, bad);
-          piece.k = static_cast<int16_t>(k > 1000 ? 1000 : k);
-          if (k < 2 && blank(std::string_view(data, n))) piece.flags |= kBlank;
-          bool wide = false;
-          for (int j = 0; j < 4 && j < k; ++j) wide = wide || t[j] != static_cast<int32_t>(t[j]);
-          if (wide) {
-            piece.flags |= kWide;
-            piece.t[0] = static_cast<int32_t>(c.wide.size());
-            c.wide.push_back({t[0], t[1], t[2], t[3]});
-          } else {
-            for (int j = 0; j < 4; ++j) piece.t[j] = static_cast<int32_t>(t[j]);
-          }
-          if (bad.len != 0 && c.bad_piece == SIZE_MAX) {
-            c.bad_piece = c.pieces.size();
-            c.bad_what = bad_token(data, bad);
-          }
-          c.pieces.push_back(piece);
-          return true;
-        });
+    c.lines = text::for_each_piece(b.data, b.size,
+                                   [&](const char *data, size_t n, uint32_t line, bool long_line) {
+                                     Piece piece{};
+                                     piece.line = line;
+                                     if (long_line) piece.flags |= kLong;
+                                     int64_t t[5];
+                                     TokenSpan bad;
+                                     const int k = piece_tokens(data, n, t, bad);
+                                     piece.k = static_cast<int16_t>(k > 1000 ? 1000 : k);
+                                     if (k < 2 && blank(std::string_view(data, n)))
+                                       piece.flags |= kBlank;
+                                     bool wide = false;
+                                     for (int j = 0; j < 4 && j < k; ++j)
+                                       wide = wide || t[j] != static_cast<int32_t>(t[j]);
+                                     if (wide) {
+                                       piece.flags |= kWide;
+                                       piece.t[0] = static_cast<int32_t>(c.wide.size());
+                                       c.wide.push_back({t[0], t[1], t[2], t[3]});
+                                     } else {
+                                       for (int j = 0; j < 4; ++j)
+                                         piece.t[j] = static_cast<int32_t>(t[j]);
+                                     }
+                                     if (bad.len != 0 && c.bad_piece == SIZE_MAX) {
+                                       c.bad_piece = c.pieces.size();
+                                       c.bad_what = bad_token(data, bad);
+                                     }
+                                     c.pieces.push_back(piece);
+                                     return true;
+                                   });
   }
 
   void token(long line, const std::string &what, Report &report) {

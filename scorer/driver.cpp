@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "format.h"
 #include "messages.h"
-#include "partline.h"
 #include "run.h"
 
 ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
@@ -67,7 +67,7 @@ bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &
     st_.clear(concepts_);
     concepts_.clear();
   }
-  partline::appendf(out, "%d %d\n", best, count);
+  text::appendf(out, "%d %d\n", best, count);
   return refused;
 }
 

@@ -24,7 +24,7 @@ tableload::TableFile table_file(const pipeline::FileOption &f) {
             return *f.name ? text::cannot_read(f.what, f.name, err)
                            : text::not_given(f.what, f.option, "scorecomplexity");
           },
-          [&f](int) { return text::cannot_read(f.what); }};
+          [&f](const std::string &) { return text::cannot_read(f.what); }};
 }
 
 // The name of a table file in messages ("cxcfile <name>").

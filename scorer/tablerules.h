@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "messages.h"
+#include "numbers.h"
 #include "numbertable.h"
-#include "numscan.h"
-#include "partline.h"
+#include "piececut.h"
 #include "pieces.h"
 #include "searchtables.h"
 #include "tables.h"
@@ -23,6 +23,11 @@ namespace tablerules {
 
 using tableload::Job;
 using tableload::Report;
+using text::line_of_number;
+using text::line_of_offset;
+using text::NumberScanner;
+using text::piece_tokens;
+using text::TokenSpan;
 
 using tableload::Bad;
 
@@ -239,7 +244,7 @@ inline bool blank(std::string_view piece) {
 // The warning for the first depfile token of a file that is not a number.
 inline std::string bad_token(const char *data, const TokenSpan &bad) {
   const std::string_view token(data + bad.at, bad.len);
-  return tableload::token_warning(token, partline::token_value(token));
+  return text::token_warning(token, text::token_value(token));
 }
 
 // What a depfile piece asks for, checked without storing: a store, nothing, a skip with a

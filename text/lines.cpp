@@ -11,6 +11,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "tokens.h"
 
 namespace text {
@@ -21,6 +25,28 @@ constexpr size_t kBlock = size_t{1} << 20;
 // A read of a pipe or terminal, which gives what has arrived without waiting for more.
 constexpr size_t kStreamBlock = size_t{1} << 16;
 constexpr size_t kCompressedBlock = size_t{1} << 18;
+
+// The line ends among the n bytes at p.
+size_t count_newlines(const char *p, size_t n) {
+  size_t count = 0, i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+  // 16 bytes at a time into byte counters, summed before they can overflow.
+  const __m128i nl = _mm_set1_epi8('\n');
+  while (n - i >= 16) {
+    __m128i acc = _mm_setzero_si128();
+    const size_t words = std::min<size_t>((n - i) / 16, 255);
+    for (size_t w = 0; w < words; ++w, i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+      acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(x, nl));
+    }
+    const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; i < n; ++i) count += p[i] == '\n';
+  return count;
+}
 }  // namespace
 
 // The state of a gzip input: zlib's stream and the compressed bytes read ahead.
@@ -83,14 +109,14 @@ void LineReader::start() {
   started_ = true;
   struct stat st;
   stream_ = fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode);
-  buf_.resize(std::max(stream_ ? kStreamBlock : kBlock, 2 * ahead_.size()));
+  buf_.resize(std::max(stream_ ? kStreamBlock : kBlock, 2 * ahead_.size()) + kPadding);
   std::copy(ahead_.begin(), ahead_.end(), buf_.begin());
   end_ = ahead_.size();
   raw_ += ahead_.size();
   ahead_.clear();
   // The first two bytes tell a gzip file: a pipe may give them one at a time.
   while (end_ < 2) {
-    const size_t n = read_raw(buf_.data() + end_, buf_.size() - end_);
+    const size_t n = read_raw(buf_.data() + end_, limit() - end_);
     if (n == 0) break;
     end_ += n;
   }
@@ -148,14 +174,14 @@ bool LineReader::fill() {
     if (end_ > 0) return true;
   }
   if (eof_) return false;
-  if (pos_ > 0 && (pos_ >= buf_.size() / 2 || end_ == buf_.size())) {
+  if (pos_ > 0 && (pos_ >= limit() / 2 || end_ == limit())) {
     std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
     end_ -= pos_;
     scanned_ -= pos_;
     pos_ = 0;
   }
-  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // one line fills the buffer
-  const size_t room = buf_.size() - end_;
+  if (end_ == limit()) buf_.resize(2 * limit() + kPadding);  // one line fills the buffer
+  const size_t room = limit() - end_;
   if (z_) return inflate_more(room);
   const size_t n = read_raw(buf_.data() + end_, room);
   end_ += n;
@@ -163,8 +189,48 @@ bool LineReader::fill() {
   return n > 0;
 }
 
+void LineReader::unpad() {
+  if (padded_ == SIZE_MAX) return;
+  std::memcpy(buf_.data() + padded_, covered_.data(), kPadding);
+  padded_ = SIZE_MAX;
+}
+
+bool LineReader::next_block(const char *&data, size_t &len) {
+  if (fd_ < 0) return false;
+  unpad();
+  for (;;) {
+    const size_t from = std::max(pos_, scanned_);
+    const void *nl = from < end_ ? memrchr(buf_.data() + from, '\n', end_ - from) : nullptr;
+    size_t cut;
+    if (nl) {
+      cut = static_cast<size_t>(static_cast<const char *>(nl) - buf_.data()) + 1;
+    } else {
+      scanned_ = end_;
+      if (fill()) continue;
+      // The end, as for next(): the rest is a last line without a line end, unless the input
+      // failed.
+      if (pos_ == end_ || failed()) return false;
+      cut = end_;
+    }
+    char *const start = buf_.data() + pos_;
+    len = cut - pos_;
+    data = start;
+    block_offset_ = given_;
+    block_lines_ = line_;
+    line_ += static_cast<long>(count_newlines(start, len)) + (start[len - 1] != '\n');
+    given_ += len;
+    pos_ = scanned_ = cut;
+    // The padding covers what follows the block (the start of the next one) until the next call.
+    std::memcpy(covered_.data(), buf_.data() + cut, kPadding);
+    std::memset(buf_.data() + cut, 0, kPadding);
+    padded_ = cut;
+    return true;
+  }
+}
+
 bool LineReader::next(std::string_view &line) {
   if (fd_ < 0) return false;
+  unpad();
   for (;;) {
     const void *nl =
         scanned_ < end_ ? std::memchr(buf_.data() + scanned_, '\n', end_ - scanned_) : nullptr;
@@ -191,6 +257,7 @@ bool LineReader::next(std::string_view &line) {
 
 bool LineReader::rest_is_blank() {
   if (fd_ < 0) return true;
+  unpad();
   for (;;) {
     for (size_t i = pos_; i < end_; ++i) {
       if (!is_space(buf_[i])) return false;

@@ -1,8 +1,11 @@
 // The whole-line reader of text inputs: lines of any length, from a named file, standard input
 // or an open descriptor, plain or gzip-compressed (recognised by its first two bytes, whatever
-// the name, and read as the text it holds).
+// the name, and read as the text it holds). Lines come one at a time (partition files, the
+// compex file) or as blocks of whole lines (the tables parsed in bulk).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +20,10 @@ enum class Gzip { kText, kAsIs };
 
 class LineReader {
  public:
+  // Readable zero bytes that follow a block of next_block, so that a parser can read it in
+  // whole 64-byte words and find a zero byte at its end.
+  static constexpr size_t kPadding = 64;
+
   // Opens the file of that name for reading; "-" is standard input. open_error() tells whether
   // that failed.
   explicit LineReader(const std::string &name, Gzip gzip = Gzip::kText);
@@ -40,6 +47,18 @@ class LineReader {
   // last line of a file need not end with '\n'. The view stays valid until the next call.
   // Returns false at the end of the input, or when it cannot be read (see failed()).
   bool next(std::string_view &line);
+
+  // The next run of whole lines: it ends right after a '\n', or at the end of the input. A
+  // regular file gives blocks of about a read (1 MiB), a pipe or terminal what has arrived; a
+  // line longer than that grows the block. kPadding zero bytes follow it. The block stays valid
+  // until the next call; line() is then its last line. Returns false at the end of the input,
+  // or when it cannot be read (see failed()).
+  bool next_block(const char *&data, size_t &len);
+
+  // Where the last block begins: its offset in the text read (the file's bytes, unless gzip
+  // data is read as its text), and the number of lines before it.
+  uint64_t block_offset() const { return block_offset_; }
+  long lines_before_block() const { return block_lines_; }
 
   // Number of the last line given, counted from 1.
   long line() const { return line_; }
@@ -69,6 +88,8 @@ class LineReader {
 
   void start();
   bool fill();
+  size_t limit() const { return buf_.size() - kPadding; }  // buf_ keeps room for the padding
+  void unpad();
   size_t read_raw(char *to, size_t room);
   bool inflate_more(size_t room);
 
@@ -80,6 +101,11 @@ class LineReader {
   std::vector<char> buf_;
   size_t pos_ = 0, end_ = 0, scanned_ = 0;  // scanned_: no line end in buf_[pos_, scanned_)
   long line_ = 0;
+  // The padding of the last block stands at padded_, over the bytes kept in covered_.
+  size_t padded_ = SIZE_MAX;
+  std::array<char, kPadding> covered_{};
+  uint64_t block_offset_ = 0;
+  long block_lines_ = 0;
   uint64_t given_ = 0, raw_ = 0;  // bytes given in lines; bytes read from the descriptor
   std::string error_, ahead_;
   std::unique_ptr<Inflater> z_;

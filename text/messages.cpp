@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "piececut.h"
+#include "tokens.h"
 
 namespace text {
 
@@ -117,6 +118,12 @@ std::string unexpected_argument(std::string_view program, std::string_view word)
 std::string reading_stops(std::string_view token) {
   return quoted(token) +
          " is not a number; the reading stops there and the rest of the file is ignored";
+}
+
+std::string token_warning(std::string_view token, int64_t value) {
+  while (!token.empty() && is_space(token.back())) token.remove_suffix(1);  // the line end
+  return "token " + quoted(token) + " is not a number, read as " + std::to_string(value) +
+         "; later such tokens are not reported";
 }
 
 std::string shown(std::string_view token) {

@@ -63,6 +63,11 @@ std::string unexpected_argument(std::string_view program, std::string_view word)
 // what a table loader's warning puts after "<label> line <n>: ", without a line end.
 std::string reading_stops(std::string_view token);
 
+// "token <quoted token> is not a number, read as <value>; later such tokens are not reported":
+// the warning for the first token of a line-oriented table that is not a number (its line end
+// left out), as it follows "<label> line <n>: ", without a line end.
+std::string token_warning(std::string_view token, int64_t value);
+
 // A token as a message quotes it: printable characters as they are, others as \xNN, and a
 // token longer than 64 bytes cut there with "...".
 std::string shown(std::string_view token);

@@ -1,9 +1,10 @@
 // How the line-oriented tables read in pieces are cut: a piece is at most kPieceMax characters,
 // the line end included, and the rest of a longer line comes as the next piece. One cut for the
-// one-thread reader and for the chunks of the threaded loader.
+// blocks of the one-thread reader and for the chunks of the threaded loader.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace text {
@@ -44,5 +45,23 @@ class PieceLines {
   bool continued_ = false;  // the last piece did not end its line
   bool warned_ = false;     // the current long line has been reported
 };
+
+// Calls f(data, n, line, long_line) for every piece of a run of whole lines (a block of
+// LineReader::next_block, a chunk of the threaded loader): line counts from 1 in the run,
+// long_line marks the first piece of a line longer than a piece. f returns false to stop.
+// Returns the lines of the run (up to the piece that stopped it).
+template <class F>
+uint32_t for_each_piece(const char *p, size_t len, F &&f) {
+  PieceLines lines;
+  size_t pos = 0;
+  while (pos < len) {
+    const char *data = p + pos;
+    const size_t n = piece_length(data, len - pos);
+    pos += n;
+    const bool long_line = lines.take(data, n, pos < len);
+    if (!f(data, n, static_cast<uint32_t>(lines.line()), long_line)) break;
+  }
+  return static_cast<uint32_t>(lines.line());
+}
 
 }  // namespace text

@@ -29,10 +29,10 @@
 #include "baseline_loader.h"
 #include "benchutil.h"
 #include "driver.h"
+#include "format.h"
 #include "heap.h"
 #include "lines.h"
 #include "partitions.h"
-#include "partline.h"
 #include "recursive_search.h"
 #include "search.h"
 #include "searchtables.h"
@@ -270,7 +270,7 @@ SearchResult score_lines(const std::vector<std::vector<int>> &lines, const int *
     else
       r.best_sum += best;
     const int count = static_cast<int>(concepts.size());
-    partline::appendf(r.out, "%d %d\n", best, count);
+    text::appendf(r.out, "%d %d\n", best, count);
     ++r.lines;
     r.concepts += count;
   }

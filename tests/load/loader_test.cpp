@@ -1,5 +1,5 @@
-// The table loader on its own: blocks of whole lines from files and pipes, and a plan of steps
-// with a rules type of this test, on one thread and in chunks cut at every line.
+// The table loader on its own: a plan of steps with a rules type of this test, on one thread,
+// in chunks cut at every line, and from a pipe.
 #include "loader.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "blocks.h"
 
 namespace {
 
@@ -35,75 +33,6 @@ struct TempDir {
     return (dir / name).string();
   }
 };
-
-// The blocks of a descriptor, checked as they come: each ends after a line end (or is the
-// last), and is followed by zero padding. Returns their text, one after the other.
-std::string read_blocks(int fd, size_t block, size_t *count = nullptr) {
-  tableload::BlockReader r(fd, block);
-  std::string all;
-  Block b;
-  size_t n = 0;
-  uint64_t offset = 0;
-  bool last = false;
-  while (r.next(b)) {
-    EXPECT_FALSE(last) << "only the last block may end without a line end";
-    EXPECT_GT(b.size, 0u);
-    EXPECT_EQ(b.start, offset);
-    EXPECT_TRUE(b.in_order);
-    last = b.data[b.size - 1] != '\n';
-    for (size_t i = 0; i < Block::kPadding; ++i) EXPECT_EQ(b.data[b.size + i], 0) << i;
-    all.append(b.data, b.size);
-    offset += b.size;
-    ++n;
-  }
-  EXPECT_EQ(r.error(), 0);
-  if (count) *count = n;
-  return all;
-}
-
-const std::vector<std::string> kTexts = {
-    "",
-    "one line without its end",
-    "a\nb\n\nc\n",
-    std::string(10000, 'x') + "\nshort\n" + std::string(5000, 'y'),  // lines longer than a block
-    std::string("zero\0bytes\n\0\n", 13),
-    std::string(3 * 4096 + 17, '\n'),
-};
-
-TEST(Blocks, WholeLinesFromAFileAndFromAPipe) {
-  TempDir tmp;
-  for (const std::string &text : kTexts) {
-    const std::string path = tmp.write("t", text);
-    FILE *fp = std::fopen(path.c_str(), "r");
-    EXPECT_EQ(read_blocks(fileno(fp), 4096), text);
-    std::fclose(fp);
-
-    // A pipe that delivers the text a few bytes at a time.
-    int p[2];
-    ASSERT_EQ(pipe(p), 0);
-    std::thread writer([&] {
-      for (size_t i = 0; i < text.size(); i += 7) {
-        const size_t n = std::min<size_t>(7, text.size() - i);
-        EXPECT_EQ(::write(p[1], text.data() + i, n), static_cast<ssize_t>(n));
-      }
-      close(p[1]);
-    });
-    EXPECT_EQ(read_blocks(p[0], 4096), text);
-    writer.join();
-    close(p[0]);
-  }
-}
-
-TEST(Blocks, AReadErrorIsReported) {
-  TempDir tmp;
-  FILE *fp = std::fopen(tmp.dir.c_str(), "r");  // a folder opens, and cannot be read
-  ASSERT_NE(fp, nullptr);
-  tableload::BlockReader r(fileno(fp));
-  Block b;
-  EXPECT_FALSE(r.next(b));
-  EXPECT_NE(r.error(), 0);
-  std::fclose(fp);
-}
 
 // The rules of a test table: every line is a record "<word>"; "warn" warns, "fail" fails the
 // step, "end" ends the reading (the rest of the file is not needed). Records go to out as
@@ -148,7 +77,7 @@ struct TestRules {
 
 tableload::TableFile test_file(const std::string &name) {
   return {name, [](int err) { return "cannot open: " + std::to_string(err != 0) + "\n"; },
-          [](int) { return std::string("cannot read\n"); }};
+          [](const std::string &) { return std::string("cannot read\n"); }};
 }
 
 struct Outcome {

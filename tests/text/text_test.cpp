@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -356,6 +357,193 @@ TEST(LineReader, ConsumedCountsTheBytesOfTheFile) {
   while (rz.next(line)) {
   }
   EXPECT_EQ(rz.consumed(), z.size());
+}
+
+// What next_block gives: the blocks, where they begin, the lines before and up to their ends,
+// and whether every block was followed by kPadding zero bytes.
+struct Blocks {
+  std::vector<std::string> blocks;
+  std::vector<uint64_t> offsets;
+  std::vector<long> lines_before, lines_to_end;
+  bool padded = true;
+  bool failed = false;
+  std::string error;
+};
+
+Blocks read_blocks(text::LineReader &r) {
+  Blocks b;
+  const char *data;
+  size_t len;
+  while (r.next_block(data, len)) {
+    b.blocks.emplace_back(data, len);
+    b.offsets.push_back(r.block_offset());
+    b.lines_before.push_back(r.lines_before_block());
+    b.lines_to_end.push_back(r.line());
+    for (size_t i = 0; i < text::LineReader::kPadding; ++i)
+      b.padded = b.padded && data[len + i] == 0;
+  }
+  b.failed = r.failed();
+  b.error = r.error();
+  return b;
+}
+
+Blocks blocks_of_file(const std::string &bytes, text::Gzip gzip = text::Gzip::kAsIs) {
+  TempFile f(bytes);
+  text::LineReader r(fileno(f.fp), gzip);
+  return read_blocks(r);
+}
+
+long newlines(std::string_view s) {
+  return static_cast<long>(std::count(s.begin(), s.end(), '\n'));
+}
+
+// What every reading of text in blocks keeps: the blocks are the text, in order, none empty;
+// each ends right after a line end, but the last may end the text without one; the offsets and
+// line counts add up; the padding is there.
+void expect_blocks_of(const Blocks &b, const std::string &text, const std::string &what) {
+  std::string joined;
+  long lines = 0;
+  for (size_t i = 0; i < b.blocks.size(); ++i) {
+    const std::string &block = b.blocks[i];
+    ASSERT_FALSE(block.empty()) << what << ", block " << i;
+    if (i + 1 < b.blocks.size()) {
+      EXPECT_EQ(block.back(), '\n') << what << ", block " << i;
+    }
+    EXPECT_EQ(b.offsets[i], joined.size()) << what << ", block " << i;
+    EXPECT_EQ(b.lines_before[i], lines) << what << ", block " << i;
+    lines += newlines(block) + (block.back() != '\n');
+    EXPECT_EQ(b.lines_to_end[i], lines) << what << ", block " << i;
+    joined += block;
+  }
+  EXPECT_EQ(joined, text) << what;
+  EXPECT_TRUE(b.padded) << what;
+  EXPECT_FALSE(b.failed) << what << ": " << b.error;
+}
+
+TEST(NextBlock, WholeLinesOfARegularFile) {
+  std::string many;
+  for (int i = 0; i < 300'000; ++i) many += std::to_string(i) + std::string(i % 23, ' ') + "\n";
+  struct Case {
+    std::string text;
+    size_t blocks;  // 0: not checked (several)
+  } cases[] = {
+      {"", 0},
+      {"\n", 1},
+      {"1 2\n3", 2},  // the last line is known to be whole only at the end of the input
+      {"1 2\n3\n", 1},
+      {"\n\n\n", 1},
+      {std::string("1\0 2\n\0\n", 7), 1},
+      {many, 0},
+      {many + "no line end", 0},
+  };
+  for (const Case &c : cases) {
+    const std::string what = '"' + c.text.substr(0, 20) + '"';
+    const Blocks b = blocks_of_file(c.text);
+    expect_blocks_of(b, c.text, what);
+    if (c.text.empty()) {
+      EXPECT_TRUE(b.blocks.empty());
+    }
+    if (c.blocks > 0) {
+      EXPECT_EQ(b.blocks.size(), c.blocks) << what;
+    }
+  }
+  // A large file comes in blocks of about a read, not a line at a time.
+  EXPECT_LT(blocks_of_file(many).blocks.size(), 10u);
+}
+
+TEST(NextBlock, ALineLongerThanABlockGrowsIt) {
+  const std::string long_line(3'000'000, '7');
+  for (const std::string &text :
+       {"a\n" + long_line + "\nb\n", long_line, "1\n" + long_line, long_line + "\n"}) {
+    const Blocks b = blocks_of_file(text);
+    expect_blocks_of(b, text, "a long line of " + std::to_string(text.size()));
+    // The long line is whole in one block.
+    bool whole = false;
+    for (const std::string &block : b.blocks) whole = whole || block.find(long_line) != block.npos;
+    EXPECT_TRUE(whole);
+  }
+}
+
+TEST(NextBlock, GzipAsIsIsItsBytes) {
+  std::string text;
+  for (int i = 0; i < 50'000; ++i) text += std::to_string(i * 7919) + " 12 13\n";
+  const std::string z = gzip(text);
+  TempFile f(z);
+  text::LineReader raw(fileno(f.fp), text::Gzip::kAsIs);
+  expect_blocks_of(read_blocks(raw), z, "gzip as it is");
+  EXPECT_FALSE(raw.compressed());
+  // Read as its text, the same blocks of lines as the plain file.
+  expect_blocks_of(blocks_of_file(z, text::Gzip::kText), text, "gzip as text");
+}
+
+TEST(NextBlock, APipeGivesTheLinesThatHaveArrived) {
+  Pipe p;
+  text::LineReader r(p.fd[0], text::Gzip::kAsIs);
+  const char *data;
+  size_t len;
+  p.write_all("1 2\n3");
+  ASSERT_TRUE(r.next_block(data, len));
+  EXPECT_EQ(std::string_view(data, len), "1 2\n");
+  p.write_all(" 4\n5\n6");
+  ASSERT_TRUE(r.next_block(data, len));
+  EXPECT_EQ(std::string_view(data, len), "3 4\n5\n");
+  EXPECT_EQ(r.lines_before_block(), 1);
+  EXPECT_EQ(r.block_offset(), 4u);
+  p.close_write();
+  ASSERT_TRUE(r.next_block(data, len));
+  EXPECT_EQ(std::string_view(data, len), "6");
+  EXPECT_EQ(r.line(), 4);
+  EXPECT_FALSE(r.next_block(data, len));
+  EXPECT_FALSE(r.failed());
+}
+
+TEST(NextBlock, APipeGivesTheBytesOfAFile) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += std::string(static_cast<size_t>(i % 301), 'x') + "\n";
+  text += std::string(200'000, 'y') + "\nend";
+  Pipe p;
+  std::thread writer([&] {
+    for (size_t at = 0; at < text.size(); at += 4093) {
+      p.write_all(text.substr(at, 4093));
+      if (at % 7 == 0) std::this_thread::sleep_for(100us);
+    }
+    p.close_write();
+  });
+  text::LineReader r(p.fd[0], text::Gzip::kAsIs);
+  const Blocks b = read_blocks(r);
+  writer.join();
+  expect_blocks_of(b, text, "pipe");
+}
+
+TEST(NextBlock, StandardInputAndFailures) {
+  char dir[] = "/tmp/text_test.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/f.txt";
+  {
+    FILE *f = std::fopen(file.c_str(), "w");
+    std::fputs("1\n2\n", f);
+    std::fclose(f);
+  }
+  const int saved = dup(0);
+  const int in = open(file.c_str(), O_RDONLY);
+  dup2(in, 0);
+  {
+    text::LineReader standard("-", text::Gzip::kAsIs);
+    expect_blocks_of(read_blocks(standard), "1\n2\n", "standard input");
+  }
+  dup2(saved, 0);
+  close(saved);
+  close(in);
+
+  text::LineReader folder(std::string(dir), text::Gzip::kAsIs);
+  const Blocks b = read_blocks(folder);
+  EXPECT_TRUE(b.blocks.empty());
+  EXPECT_TRUE(b.failed);
+  EXPECT_EQ(b.error, std::strerror(EISDIR));
+  text::LineReader missing(std::string(dir) + "/none", text::Gzip::kAsIs);
+  EXPECT_TRUE(read_blocks(missing).blocks.empty());
+  unlink(file.c_str());
+  rmdir(dir);
 }
 
 // Pieces of at most 799 characters, the line end included; a line's later pieces keep its

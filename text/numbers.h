@@ -1,4 +1,6 @@
-// Fast reading of the integer tables: the numbers that successive "%d" conversions read.
+// The number readers of the tables: the numbers that successive "%d" conversions read, the
+// value of a token as the standard decimal conversion reads it, and the lines of numbers and
+// offsets for messages.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace text {
+
 // The value of the len (1 to 8) digits at q; eight bytes at q must be readable.
 inline uint64_t digits8(const char *q, int len) {
   uint64_t w;
@@ -18,6 +22,11 @@ inline uint64_t digits8(const char *q, int len) {
   v = (v & 0x00ff00ff00ff00ffu) * 6553601 >> 16;
   return (v & 0x0000ffff0000ffffu) * 42949672960001u >> 32;
 }
+
+// The value of a token by the standard decimal conversion (leading white space, an optional
+// sign, the digits up to the first other character; 0 when there is no number). Values beyond
+// the 64-bit range saturate, so every out-of-range value stays out of range.
+int64_t token_value(std::string_view token);
 
 // Reads a file in large blocks and yields its integers as "%d" does: any C white space
 // separates them, each has an optional sign and leading zeros, and the first text that is not a
@@ -86,3 +95,5 @@ long line_of_number(FILE *fp, uint64_t index);
 // Line (from 1) of the character at the given offset of the file fp, read from its start; for
 // messages.
 long line_of_offset(FILE *fp, uint64_t offset);
+
+}  // namespace text

@@ -1,8 +1,10 @@
-// The table reader yields exactly the numbers that successive "%d" conversions read.
-#include "numscan.h"
+// The number readers of the tables: the "%d" reader yields exactly the numbers that successive
+// "%d" conversions read, and a token's value is the standard decimal conversion's.
+#include "numbers.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -11,6 +13,35 @@
 #include "temp_file.h"
 
 namespace {
+
+using text::line_of_number;
+using text::NumberScanner;
+
+TEST(TokenValue, FollowsTheDecimalConversion) {
+  struct Case {
+    const char *token;
+    int64_t want;
+  } cases[] = {
+      {"42", 42},
+      {"-7", -7},
+      {"+8", 8},
+      {"007", 7},
+      {"12abc", 12},
+      {"x", 0},
+      {"\n", 0},
+      {"5\n", 5},
+      {"\t 9", 9},
+      {"-", 0},
+      {"A", 0},
+      {"- 5", 0},
+      {"3.9", 3},
+      {"-0", 0},
+      {"2147483648", 2147483648},
+      {"99999999999999999999999", INT64_MAX},
+      {"-99999999999999999999999", -INT64_MAX},
+  };
+  for (const auto &c : cases) EXPECT_EQ(text::token_value(c.token), c.want) << c.token;
+}
 
 // Groups of n numbers as a loop of fscanf calls reads them, flattened.
 std::vector<int> by_fscanf(const std::string &text, int n) {

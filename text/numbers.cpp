@@ -1,29 +1,45 @@
-#include "numscan.h"
+#include "numbers.h"
 
-#include <array>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include "tokens.h"
+
+namespace text {
+
 namespace {
 
-constexpr std::array<bool, 256> kSpace = [] {
-  std::array<bool, 256> t{};
-  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = true;
-  return t;
-}();
-
-inline bool space(char c) {
-  return kSpace[static_cast<unsigned char>(c)];
-}
 inline unsigned digit(char c) {
   return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
 }
 
 }  // namespace
+
+int64_t token_value(std::string_view token) {
+  size_t i = 0, n = token.size();
+  while (i < n && is_space(token[i])) ++i;
+  bool negative = false;
+  if (i < n && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+  uint64_t v = 0;
+  constexpr uint64_t limit = uint64_t{std::numeric_limits<int64_t>::max()};
+  for (; i < n && token[i] >= '0' && token[i] <= '9'; ++i) {
+    const uint64_t d = static_cast<uint64_t>(token[i] - '0');
+    // Tested before the step: v * 10 itself can pass 2^64 and wrap to a small value.
+    if (v > (limit - d) / 10) {
+      v = limit;
+      while (i < n && token[i] >= '0' && token[i] <= '9') ++i;
+      break;
+    }
+    v = v * 10 + d;
+  }
+  int64_t s = static_cast<int64_t>(v);
+  return negative ? -s : s;
+}
 
 NumberScanner::NumberScanner(FILE *fp, size_t block)
     : fp_(fp), block_(block < 2 * kFast ? 2 * kFast : block), buf_(block_ + 1), data_(buf_.data()) {
@@ -43,7 +59,7 @@ void NumberScanner::stop_at(size_t pos) {
   }
   stop_offset_ = before_ + pos;
   size_t n = 0;
-  while (n < kStopText && pos + n < end_ && !space(data_[pos + n])) ++n;
+  while (n < kStopText && pos + n < end_ && !is_space(data_[pos + n])) ++n;
   stop_text_.assign(data_ + pos, n);
 }
 
@@ -66,7 +82,7 @@ bool NumberScanner::refill() {
 // status_ tells why.
 bool NumberScanner::one_slow(int &v) {
   for (;;) {
-    while (space(data_[pos_])) ++pos_;
+    while (is_space(data_[pos_])) ++pos_;
     if (pos_ != end_) break;
     if (!refill()) {
       status_ = kEnd;
@@ -131,7 +147,7 @@ inline Masks classify(const char *q) {
   for (int i = 0; i < 64; ++i) {
     const uint64_t bit = uint64_t{1} << i;
     if (digit(q[i]) < 10) m.digit |= bit;
-    if (space(q[i])) m.space |= bit;
+    if (is_space(q[i])) m.space |= bit;
     if (q[i] == '-' || q[i] == '+') m.sign |= bit;
     if (q[i] == '-') m.minus |= bit;
   }
@@ -163,29 +179,30 @@ size_t NumberScanner::take(int *out, size_t max) {
       bool full = false, overflow = false;
       while (starts) {
         const int s = __builtin_ctzll(starts);
-        const bool negative = s > 0 && ((m.minus >> (s - 1)) & 1);
         if (!ends) {  // runs past the window
           next = p + s - (s > 0 && ((m.sign >> (s - 1)) & 1));
           break;
         }
         const int e = __builtin_ctzll(ends);
         const int len = e - s + 1;
-        uint64_t value;
+        const auto negative = static_cast<int>(((m.minus << 1) >> s) & 1);  // a minus before
         if (len <= 8) {
-          value = digits8(p + s, len);
+          // Below 10^8: within the range whatever the sign, negated without a branch.
+          const auto value = static_cast<int>(digits8(p + s, len));
+          out[n++] = (value ^ -negative) + negative;
         } else {
-          value = 0;
+          uint64_t value = 0;
           for (int i = s; i <= e; ++i) {
             value = value * 10 + digit(p[i]);
             value = value > kCap ? kCap : value;
           }
+          if (value > (negative ? uint64_t{1} << 31 : uint64_t{INT_MAX})) {
+            overflow = true;
+            break;
+          }
+          out[n++] =
+              negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
         }
-        if (value > (negative ? uint64_t{1} << 31 : uint64_t{INT_MAX})) {
-          overflow = true;
-          break;
-        }
-        out[n++] =
-            negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
         starts &= starts - 1;
         ends &= ends - 1;
         if (n == max) {
@@ -213,7 +230,7 @@ size_t NumberScanner::take(int *out, size_t max) {
       // A number as long as the window: the careful way below.
     }
     // Near the end of the buffer, or a long number: one number the careful way.
-    while (space(*p)) ++p;
+    while (is_space(*p)) ++p;
     pos_ = static_cast<size_t>(p - base);
     if (!one_slow(out[n])) break;
     ++n;
@@ -229,7 +246,7 @@ long line_of_number(FILE *fp, uint64_t index) {
   long line = 1;
   int ch = std::fgetc(fp);
   for (uint64_t k = 0;; ++k) {
-    for (; ch != EOF && space(static_cast<char>(ch)); ch = std::fgetc(fp)) line += ch == '\n';
+    for (; ch != EOF && is_space(static_cast<char>(ch)); ch = std::fgetc(fp)) line += ch == '\n';
     if (ch == EOF || k == index) return line;
     if (ch == '+' || ch == '-') ch = std::fgetc(fp);
     while (ch != EOF && digit(static_cast<char>(ch)) < 10) ch = std::fgetc(fp);
@@ -249,3 +266,5 @@ long line_of_offset(FILE *fp, uint64_t offset) {
   }
   return line;
 }
+
+}  // namespace text

@@ -8,11 +8,16 @@
 #include <emmintrin.h>
 #endif
 
-#include "numscan.h"
-#include "partline.h"
-#include "tableload.h"
+#include "numbers.h"
+#include "tokens.h"
+
+namespace text {
 
 namespace {
+
+bool digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Number of set bits.
 inline int bits(uint64_t x) {
@@ -69,15 +74,27 @@ inline bool run_over_8(uint64_t x) {
 
 }  // namespace
 
-// Cuts a depfile piece into tokens at spaces, as partline::for_each_token does, and gives the
-// first five their values as partline::token_value does; returns the number of tokens. The
+bool number_token(std::string_view t) {
+  size_t i = 0, n = t.size();
+  while (i < n && is_space(t[i])) ++i;
+  if (i == n) return true;
+  if (t[i] == '+' || t[i] == '-') ++i;
+  const size_t digits = i;
+  while (i < n && digit(t[i])) ++i;
+  if (i == digits) return false;
+  while (i < n && is_space(t[i])) ++i;
+  return i == n;
+}
+
+// Cuts a depfile piece into tokens at spaces, as for_each_piece_token does, and gives the
+// first five their values as token_value does; returns the number of tokens. The
 // piece ends at its first zero byte, if any (len is lowered to it). A piece of at most 64
 // characters (the common line) is classified at once into bit masks. The common piece holds
 // only digits, spaces and its line end, in runs of at most 8 digits: its tokens are the digit
 // runs (the last may carry the line end) and, after a space, the bare line end, worth 0; they
 // are converted without a branch per token. Any other short piece converts token by token from
 // the masks, through token_value where a token is not an optional sign and up to 8 digits. The
-// reader's padding makes the 64 bytes readable.
+// 64 readable bytes behind the piece (LineReader::kPadding) make the whole words readable.
 int piece_tokens(const char *w, size_t &len, int64_t t[5]) {
   TokenSpan bad;
   return piece_tokens(w, len, t, bad);
@@ -87,7 +104,7 @@ int piece_tokens(const char *w, size_t &len, int64_t t[5], TokenSpan &bad) {
   bad = TokenSpan{};
   // Notes the first token that is not a number.
   auto check = [&](size_t s, size_t e) {
-    if (bad.len == 0 && !tableload::number_token(std::string_view(w + s, e - s))) bad = {s, e - s};
+    if (bad.len == 0 && !number_token(std::string_view(w + s, e - s))) bad = {s, e - s};
   };
   if (len - 1 < 64) {  // 1 to 64 characters (an empty piece wraps round to the long way)
     const Classes m = classify(w, len);
@@ -130,7 +147,7 @@ int piece_tokens(const char *w, size_t &len, int64_t t[5], TokenSpan &bad) {
         t[j] = 0;  // the bare newline that ends a line
       } else {
         const int end = s + trailing_zeros(~(tok >> s));
-        t[j] = partline::token_value(std::string_view(w + s, static_cast<size_t>(end - s)));
+        t[j] = token_value(std::string_view(w + s, static_cast<size_t>(end - s)));
       }
     }
     return k;
@@ -147,10 +164,12 @@ int piece_tokens(const char *w, size_t &len, int64_t t[5], TokenSpan &bad) {
     const char *s = p;
     while (p < e && *p != ' ') ++p;
     if (k < 5) {
-      t[k] = partline::token_value(std::string_view(s, static_cast<size_t>(p - s)));
+      t[k] = token_value(std::string_view(s, static_cast<size_t>(p - s)));
       check(static_cast<size_t>(s - w), static_cast<size_t>(p - w));
     }
     ++k;
   }
   return k;
 }
+
+}  // namespace text

@@ -1,0 +1,220 @@
+// The pieces of the depfile and their tokens: the blocks of the line reader cut into pieces, with
+// the fast tokens, agree with the plain form (fgets into 800 characters, tokens split at spaces,
+// values of the decimal conversion), from a regular file and from a pipe.
+#include "pieces.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lines.h"
+#include "numbers.h"
+#include "piececut.h"
+#include "temp_file.h"
+
+namespace {
+
+std::vector<std::string> tokens(std::string_view piece) {
+  std::vector<std::string> out;
+  text::for_each_piece_token(piece, [&](std::string_view t) { out.emplace_back(t); });
+  return out;
+}
+
+TEST(PieceTokens, SpaceIsTheOnlySeparator) {
+  struct Case {
+    const char *piece;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"12 0 5 7 \n", {"12", "0", "5", "7", "\n"}},
+      {"12 0 5 7\n", {"12", "0", "5", "7\n"}},
+      {"   3   5  ", {"3", "5"}},
+      {"\n", {"\n"}},
+      {"    \n", {"\n"}},
+      {"", {}},
+      {"   ", {}},
+      {"a\tb c", {"a\tb", "c"}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(tokens(c.piece), c.want) << '"' << c.piece << '"';
+}
+
+TEST(PieceTokens, NumberTokens) {
+  struct Case {
+    const char *token;
+    bool number;
+  } cases[] = {
+      {"12", true},   {"-3", true},    {"+4", true},     {"5\n", true}, {"\n", true},
+      {"\r\n", true}, {"\t7", true},   {"12abc", false}, {"-", false},  {"+\n", false},
+      {"x", false},   {"1\t2", false}, {"3.5", false},
+  };
+  for (const auto &c : cases) EXPECT_EQ(text::number_token(c.token), c.number) << c.token;
+}
+
+// What a reader gives for one piece: its text (cut at a zero byte), its line, whether it is the
+// first piece of a long line, its tokens and the values of the first five.
+struct Piece {
+  std::string text;
+  long line;
+  bool first_long;
+  int tokens;
+  std::vector<int64_t> values;
+  bool operator==(const Piece &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Piece &p) {
+  return os << "line " << p.line << (p.first_long ? " (long)" : "") << " \"" << p.text
+            << "\" tokens " << p.tokens;
+}
+
+// The plain form: pieces as fgets reads them into 800 characters, a line counted when the piece
+// before ended one, tokens split at spaces and the decimal conversion.
+std::vector<Piece> plain(const std::string &text) {
+  TempFile f(text);
+  std::vector<Piece> out;
+  char buf[text::kPieceMax + 1];
+  long line = 0;
+  bool ended = true, reported = false;
+  for (long at = 0; std::fgets(buf, sizeof buf, f.fp);) {
+    const long next = std::ftell(f.fp);
+    const std::string raw(text, static_cast<size_t>(at), static_cast<size_t>(next - at));
+    at = next;
+    if (ended) {
+      ++line;
+      reported = false;
+    }
+    ended = raw.back() == '\n';
+    const bool first_long = !ended && static_cast<size_t>(next) < text.size() && !reported;
+    reported = reported || first_long;
+    Piece p{buf, line, first_long, 0, {}};
+    text::for_each_piece_token(p.text, [&](std::string_view t) {
+      if (p.tokens++ < 5) p.values.push_back(text::token_value(t));
+    });
+    out.push_back(p);
+  }
+  return out;
+}
+
+// The fast form: the blocks of the line reader on fd, cut into pieces, with the fast tokens.
+std::vector<Piece> fast(int fd) {
+  text::LineReader in(fd, text::Gzip::kAsIs);
+  std::vector<Piece> out;
+  const char *block;
+  size_t size;
+  while (in.next_block(block, size)) {
+    const long before = in.lines_before_block();
+    text::for_each_piece(block, size, [&](const char *data, size_t n, uint32_t line, bool first) {
+      int64_t t[5];
+      const int k = text::piece_tokens(data, n, t);
+      out.push_back(Piece{std::string(data, n), before + line, first, k,
+                          std::vector<int64_t>(t, t + (k < 5 ? k : 5))});
+      return true;
+    });
+  }
+  EXPECT_FALSE(in.failed()) << in.error();
+  return out;
+}
+
+// The same from a pipe that a thread fills in writes of the given size.
+std::vector<Piece> fast_from_pipe(const std::string &text, size_t write_size) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::thread writer([&] {
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = write(fds[1], text.data() + done, std::min(write_size, text.size() - done));
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(fds[1]);
+  });
+  auto out = fast(fds[0]);
+  writer.join();
+  close(fds[0]);
+  return out;
+}
+
+void expect_same(const std::string &text, const std::string &what) {
+  const std::vector<Piece> want = plain(text);
+  TempFile f(text);
+  EXPECT_EQ(fast(fileno(f.fp)), want) << what << ", regular file";
+  for (size_t write_size : {size_t{1}, size_t{97}, size_t{1} << 16}) {
+    if (write_size == 1 && text.size() > 10000) continue;  // a byte a time: small texts only
+    EXPECT_EQ(fast_from_pipe(text, write_size), want) << what << ", pipe, writes of " << write_size;
+  }
+}
+
+TEST(DepfilePieces, LongLinesComeInPiecesOf799) {
+  TempFile f(std::string(799 * 2 + 5, '7') + "\nnext\n");
+  const std::vector<Piece> got = fast(fileno(f.fp));
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0], (Piece{std::string(799, '7'), 1, true, 1, {INT64_MAX}}));
+  EXPECT_EQ(got[1], (Piece{std::string(799, '7'), 1, false, 1, {INT64_MAX}}));
+  EXPECT_EQ(got[2], (Piece{"77777\n", 1, false, 1, {77777}}));
+  EXPECT_EQ(got[3], (Piece{"next\n", 2, false, 1, {0}}));
+}
+
+TEST(DepfilePieces, SameAsThePlainForm) {
+  const std::string long_line = std::string("7 0").append(800, ' ') + "8 \n";
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += std::to_string(i) + " 1 2\n";
+  const std::string texts[] = {
+      "",
+      "1 2\n\n3",
+      std::string(798, '1') + "\n",
+      std::string(799, '1'),
+      std::string(799, '1') + "\n",
+      std::string(799 * 2 + 5, '7') + "\nnext\n",
+      std::string(1000, '3'),
+      std::string("12\0 34\n5\n", 9),
+      many,
+      "1 0 2 3 \n1 1 4\n2 0 5 \n",
+      "\n\n   \n4\n",
+      "12 0 5 7\n12 0 5 7 \n",
+      "no newline at the end",
+      "-5 +6 --7 +x - 12abc \t9 \n",
+      "1 0 99999999999999999999999 123456789 12345678 \n",
+      "a\tb c\r\n",
+      long_line,
+      long_line + long_line + "1 2\n",
+      std::string(799, '1') + "\n" + std::string(798, '2') + "\n",
+      std::string(1600, '3'),
+      std::string("1 2\0 3 4\n5 6\n", 13),
+      std::string("\0\n", 2),
+      std::string(63, ' ') + "5\n" + std::string(62, ' ') + "-6\n",
+      // Pieces of 64 characters without a space, one token filling the whole piece.
+      std::string(63, '1') + "\n",
+      std::string(64, '2'),
+      std::string("-").append(63, '3'),
+      std::string("4 ").append(61, '5') + "\n",
+      "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29\n",
+      // Pieces of digits and spaces only: runs of 8 and 9 digits, more than five tokens, the
+      // line end after a digit or alone, no line end at all, and lengths about 32 and 64.
+      "12345678 87654321 0 00000009 \n1 123456789 2\n",
+      "1 2 3 4 5 6 7 \n1 2 3 4 5 6\n 9\n \n  7  8  \n",
+      "779999 7 779999 779999 \n5 0\n6 1 2",
+      std::string(30, '1') + " \n" + std::string(31, '2') + " \n" + "3 " + std::string(30, '4'),
+      std::string("5 ").append(29, ' ') + "6\n" + std::string(60, ' ') + "12\n",
+      std::string(56, ' ') + "12345678\n" + std::string(55, ' ') + "12345678\n",
+  };
+  for (const std::string &text : texts) expect_same(text, '"' + text.substr(0, 60) + '"');
+}
+
+TEST(DepfilePieces, SameAsThePlainFormOnRandomTexts) {
+  std::mt19937 rng(11);
+  const std::string alphabet = "0123456789 0123456789   \n\n-+\tx\r";
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const size_t size = rng() % 3000;
+    while (text.size() < size) {
+      if (rng() % 500 == 0) text += std::string(rng() % 900, rng() % 2 ? ' ' : '7');
+      if (rng() % 1000 == 0) text += '\0';
+      text += alphabet[rng() % alphabet.size()];
+    }
+    expect_same(text, "round " + std::to_string(round));
+  }
+}
+
+}  // namespace
