@@ -67,7 +67,7 @@ class Grouper {
   void skip(uint64_t groups) { groups_ += groups; }
 
  private:
-  bool take(const int *g, Bad &bad) {
+  [[gnu::always_inline]] bool take(const int *g, Bad &bad) {
     if (!sink_.take(g, bad)) {
       bad.at += groups_ * N;
       return false;

@@ -94,7 +94,7 @@ class DepRules {
 
   // Stores a checked piece; through the claims: unless its entries were claimed before (then
   // the order matters).
-  void store(bool claim, int k, const int64_t *t) {
+  [[gnu::always_inline]] void store(bool claim, int k, const int64_t *t) {
     if (!claim) {
       store_components(cd_, static_cast<int>(t[0]), t[1], k - 3, t[2], t[3]);
       return;

@@ -86,7 +86,7 @@ struct NderSink {
   int64_t claimed = 0;  // the sum of nder so far
   // How far the claims after a run of triples may go beyond its triples: see Claims.
   int64_t headroom(int c) const { return triples + kClaimMargin - claimed + cd->nder[c]; }
-  static bool check(const int *t, Bad &bad) {
+  [[gnu::always_inline]] static bool check(const int *t, Bad &bad) {
     if (!valid_concept(t[0])) {
       bad = {0, concept_range(t[0], "concept index")};
       return false;
