@@ -108,11 +108,36 @@ class DepRules {
     store_components(cd_, static_cast<int>(t[0]), t[1], k - 3, t[2], t[3]);
   }
 
+  // Lines of the common form (text::common_lines) are read many at once; a good one taken in
+  // order is stored at once, any other goes the way of every piece.
   void parse_and_store(const tableload::Block &b, Chunk &c) {
     bool token_seen = false;
     std::string what;
-    c.lines = text::for_each_piece(
-        b.data, b.size, [&](const char *data, size_t n, uint32_t line, bool long_line) {
+    // A piece of k tokens, the first four of value t: checked, stored, or kept as a message.
+    auto piece = [&](int k, const int64_t *t, bool is_blank, uint32_t line) {
+      switch (check_dep(cd_, k, t, is_blank, what)) {
+        case DepCheck::kStore:
+          store(c.claims, k, t);
+          return true;
+        case DepCheck::kNothing:
+          return true;
+        case DepCheck::kSkipped:
+          c.messages.push_back({Message::kSkipped, line, {}});
+          return true;
+        case DepCheck::kBad:
+          c.messages.push_back({Message::kBad, line, std::move(what)});
+          return false;  // the step fails here
+      }
+      return true;
+    };
+    c.lines = text::for_each_line(
+        b.data, b.size,
+        [&](const text::LineTokens &l, uint32_t line) {
+          if (!c.claims && store_common(cd_, l)) return true;
+          const int64_t t[5] = {l.t[0], l.t[1], l.t[2], l.t[3], 0};
+          return piece(l.k, t, false, line);
+        },
+        [&](const char *data, size_t n, uint32_t line, bool long_line) {
           if (long_line) c.messages.push_back({Message::kLongLine, line, {}});
           int64_t t[5];
           TokenSpan bad;
@@ -121,20 +146,7 @@ class DepRules {
             c.messages.push_back({Message::kToken, line, bad_token(data, bad)});
             token_seen = true;
           }
-          switch (check_dep(cd_, k, t, k < 2 && blank(std::string_view(data, n)), what)) {
-            case DepCheck::kStore:
-              store(c.claims, k, t);
-              return true;
-            case DepCheck::kNothing:
-              return true;
-            case DepCheck::kSkipped:
-              c.messages.push_back({Message::kSkipped, line, {}});
-              return true;
-            case DepCheck::kBad:
-              c.messages.push_back({Message::kBad, line, std::move(what)});
-              return false;  // the step fails here
-          }
-          return true;
+          return piece(k, t, k < 2 && blank(std::string_view(data, n)), line);
         });
   }
 

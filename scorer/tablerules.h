@@ -274,35 +274,19 @@ enum class DepCheck { kStore, kNothing, kSkipped, kBad };
   return DepCheck::kBad;
 }
 
-inline const char *const kFewTokens = "fewer than two tokens; skipped";
-
-// One piece of the depfile with k tokens, the first four of value t: stored (by store, or as
-// the one-thread reading stores it), skipped with a warning, or bad input (false, the step
-// fails).
-struct StorePiece {
-  void operator()(const ComponentData *cd, int k, const int64_t *t) const {
-    store_components(cd, static_cast<int>(t[0]), t[1], k - 3, t[2], t[3]);
-  }
-};
-template <class Store = StorePiece>
-inline bool dep_piece(ComponentData *cd, int k, const int64_t *t, bool is_blank,
-                      const std::string &file, long line, Report &report, Store store = {}) {
-  std::string what;
-  switch (check_dep(cd, k, t, is_blank, what)) {
-    case DepCheck::kStore:
-      store(cd, k, t);
-      return true;
-    case DepCheck::kNothing:
-      return true;
-    case DepCheck::kSkipped:
-      report.warn(file, line, kFewTokens);
-      return true;
-    case DepCheck::kBad:
-      report.fail(file, line, what);
-      return false;
-  }
+// Stores what a depfile line of the common form gives (text::common_lines: 2 to 5 tokens of
+// at most 8 digits) when it is good input, as check_dep and store_components would; false when
+// it is not, for check_dep to say what is wrong.
+inline bool store_common(const ComponentData *cd, const text::LineTokens &l) {
+  const int n = l.k - 3;
+  const int32_t c = l.t[0], first = n >= 1 ? l.t[2] : 0, second = n >= 2 ? l.t[3] : 0;
+  if (c >= NCONCEPTS || l.t[1] >= cd->nder[c] || first >= NCONCEPTS || second >= NCONCEPTS)
+    return false;
+  store_components(cd, c, l.t[1], n, first, second);
   return true;
 }
+
+inline const char *const kFewTokens = "fewer than two tokens; skipped";
 
 // The loading steps of the five tables, in the order of their messages.
 void plan(tableload::Plan &p, ComponentData *cd);
