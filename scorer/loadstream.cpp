@@ -47,8 +47,15 @@ void read_depfile(ComponentData *cd) {
   bool warned = false;
   while (lines.next_block(block, size)) {
     const long before = lines.lines_before_block();
-    text::for_each_piece(
-        block, size, [&](const char *data, size_t len, uint32_t at, bool long_line) {
+    text::for_each_line(
+        block, size,
+        [&](const text::LineTokens &common, uint32_t at) {
+          if (store_common(cd, common)) return true;
+          // Bad input: the message as for any piece, and the reading ends there.
+          const int64_t v[5] = {common.t[0], common.t[1], common.t[2], common.t[3], 0};
+          return dep_piece(cd, common.k, v, false, file, before + at, report);
+        },
+        [&](const char *data, size_t len, uint32_t at, bool long_line) {
           const long line = before + at;
           if (long_line) report.warn(file, line, text::long_line());
           TokenSpan bad;

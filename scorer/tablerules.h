@@ -324,6 +324,18 @@ inline DepCheck check_dep(const ComponentData *cd, int k, const int64_t *t, bool
   return DepCheck::kBad;
 }
 
+// Stores what a depfile line of the common form gives (text::common_lines: 2 to 5 tokens of
+// at most 8 digits) when it is good input, as dep_piece would; false when it is not, for
+// dep_piece to say what is wrong.
+inline bool store_common(const ComponentData *cd, const text::LineTokens &l) {
+  const int n = l.k - 3;
+  const int32_t c = l.t[0], first = n >= 1 ? l.t[2] : 0, second = n >= 2 ? l.t[3] : 0;
+  if (c >= NCONCEPTS || l.t[1] >= cd->nder[c] || first >= NCONCEPTS || second >= NCONCEPTS)
+    return false;
+  store_components(cd, c, l.t[1], n, first, second);
+  return true;
+}
+
 inline const char *const kFewTokens = "fewer than two tokens; skipped";
 
 // One piece of the depfile with k tokens, the first four of value t: stored (by store, or as

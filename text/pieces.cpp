@@ -66,10 +66,10 @@ inline Classes classify(const char *w, size_t len) {
   return m;
 }
 
-// True when some run of set bits is longer than 8.
-inline bool run_over_8(uint64_t x) {
+// A bit inside every run of more than 8 set bits (where 9 in a row begin); 0 when there is none.
+inline uint64_t runs_over_8(uint64_t x) {
   const uint64_t two = x & (x >> 1), four = two & (two >> 2), eight = four & (four >> 4);
-  return (eight & (x >> 8)) != 0;
+  return eight & (x >> 8);
 }
 
 }  // namespace
@@ -111,7 +111,7 @@ int piece_tokens(const char *w, size_t &len, int64_t t[5], TokenSpan &bad) {
     uint64_t valid = len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1;
     const uint64_t dg0 = m.digit & valid;
     const uint64_t tok0 = ~m.space & valid;
-    if ((tok0 & ~(dg0 | m.newline)) == 0 && !run_over_8(dg0)) {
+    if ((tok0 & ~(dg0 | m.newline)) == 0 && !runs_over_8(dg0)) {
       uint64_t starts = tok0 & ~(tok0 << 1);
       const int k = bits(starts);
       // Past the last token the top bit of the piece stands in as a start: its slot gets a
@@ -170,6 +170,51 @@ int piece_tokens(const char *w, size_t &len, int64_t t[5], TokenSpan &bad) {
     ++k;
   }
   return k;
+}
+
+// A window of 64 characters is classified at once; its complete lines before the first
+// character of no common line are then taken line by line from the masks, each token's value
+// converted without a branch: the digits at its start (none for the bare line end, worth 0).
+size_t common_lines(const char *p, size_t len, LineTokens *out, size_t max, size_t &used) {
+  size_t n = 0, pos = 0;
+  while (n < max && pos < len) {
+    const char *w = p + pos;
+    const Classes m = classify(w, 64);
+    const size_t rest = len - pos;
+    const uint64_t valid = rest >= 64 ? ~uint64_t{0} : (uint64_t{1} << rest) - 1;
+    const uint64_t dg = m.digit & valid;
+    uint64_t ends = m.newline & valid;
+    const uint64_t stop = (~(m.digit | m.space | m.newline) & valid) | runs_over_8(dg);
+    if (stop) ends &= (stop & (0 - stop)) - 1;  // the lines that end before the first stop
+    if (ends == 0) break;
+    // A token begins at a digit or line end that does not follow a digit.
+    const uint64_t starts = (dg | m.newline) & ~(dg << 1);
+    int begin = 0;  // of the current line in the window
+    bool refused = false;
+    for (; ends != 0 && n < max; ends &= ends - 1) {
+      const int e = __builtin_ctzll(ends);
+      uint64_t s = starts & ((uint64_t{2} << e) - (uint64_t{1} << begin));
+      const int k = bits(s);
+      if (k < 2 || k > 5) {
+        refused = true;
+        break;
+      }
+      LineTokens &o = out[n++];
+      o.k = k;
+      const uint64_t last = uint64_t{1} << e;  // stands in for the tokens past the last
+      for (int j = 0; j < 4; ++j, s &= s - 1) {
+        const int at = __builtin_ctzll(s | last);
+        const int digits = __builtin_ctzll(~(dg >> at));  // 0 at the line end
+        const auto v = static_cast<int32_t>(digits8(w + at, digits + (digits == 0)));
+        o.t[j] = v & -static_cast<int32_t>(digits != 0);
+      }
+      begin = e + 1;
+    }
+    pos += static_cast<size_t>(begin);
+    if (refused) break;
+  }
+  used = pos;
+  return n;
 }
 
 }  // namespace text

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -123,10 +124,70 @@ std::vector<Piece> fast_from_pipe(const std::string &text, size_t write_size) {
   return out;
 }
 
+// A whole line of the common form (see text::common_lines): at most 64 characters with its end,
+// digits, spaces and the line end only, runs of at most 8 digits, 2 to 5 tokens.
+bool common_form(const Piece &p) {
+  const std::string &s = p.text;
+  if (s.empty() || s.size() > 64 || s.back() != '\n' || p.tokens < 2 || p.tokens > 5) return false;
+  int run = 0;
+  for (char c : s) {
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit && c != ' ' && c != '\n') return false;
+    run = digit ? run + 1 : 0;
+    if (run > 8) return false;
+  }
+  return true;
+}
+
+// What for_each_line gives for these pieces: a whole line of the common form as its tokens
+// alone (no text, the values of the first four), any other piece as it is.
+std::vector<Piece> as_lines(std::vector<Piece> pieces) {
+  long line = 0;
+  for (Piece &p : pieces) {
+    const bool starts_line = p.line != line;
+    line = p.line;
+    if (starts_line && common_form(p)) {
+      p.text.clear();
+      if (p.values.size() > 4) p.values.resize(4);
+    }
+  }
+  return pieces;
+}
+
+// The blocks of the line reader on fd read with for_each_line.
+std::vector<Piece> by_lines(int fd) {
+  text::LineReader in(fd, text::Gzip::kAsIs);
+  std::vector<Piece> out;
+  const char *block;
+  size_t size;
+  while (in.next_block(block, size)) {
+    const long before = in.lines_before_block();
+    text::for_each_line(
+        block, size,
+        [&](const text::LineTokens &l, uint32_t line) {
+          for (int j = l.k; j < 4; ++j) EXPECT_EQ(l.t[j], 0) << "a value past the last token";
+          out.push_back(Piece{"", before + line, false, l.k,
+                              std::vector<int64_t>(l.t, l.t + std::min(l.k, 4))});
+          return true;
+        },
+        [&](const char *data, size_t n, uint32_t line, bool first) {
+          int64_t t[5];
+          const int k = text::piece_tokens(data, n, t);
+          out.push_back(Piece{std::string(data, n), before + line, first, k,
+                              std::vector<int64_t>(t, t + (k < 5 ? k : 5))});
+          return true;
+        });
+  }
+  EXPECT_FALSE(in.failed()) << in.error();
+  return out;
+}
+
 void expect_same(const std::string &text, const std::string &what) {
   const std::vector<Piece> want = plain(text);
   TempFile f(text);
   EXPECT_EQ(fast(fileno(f.fp)), want) << what << ", regular file";
+  TempFile g(text);
+  EXPECT_EQ(by_lines(fileno(g.fp)), as_lines(want)) << what << ", by lines";
   for (size_t write_size : {size_t{1}, size_t{97}, size_t{1} << 16}) {
     if (write_size == 1 && text.size() > 10000) continue;  // a byte a time: small texts only
     EXPECT_EQ(fast_from_pipe(text, write_size), want) << what << ", pipe, writes of " << write_size;
@@ -201,6 +262,27 @@ TEST(DepfilePieces, SameAsThePlainFormOnRandomTexts) {
       text += alphabet[rng() % alphabet.size()];
     }
     expect_same(text, "round " + std::to_string(round));
+  }
+}
+
+// for_each_line stops at the line whose callback returns false, of either kind, and counts the
+// lines up to it.
+TEST(DepfileLines, StopWhereACallbackSaysSo) {
+  const std::string text = "1 2 \n3 4 \nx y\n5 6 \n" + std::string(900, '7') + "\n8 9\n";
+  struct Case {
+    uint32_t stop;  // the line whose callback stops; 0: none
+    uint32_t lines, calls;
+  } cases[] = {{0, 6, 7}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 7}};
+  for (const Case &c : cases) {
+    std::vector<char> buf(text.begin(), text.end());
+    buf.resize(text.size() + text::LineReader::kPadding, '\0');
+    uint32_t calls = 0;
+    const uint32_t lines = text::for_each_line(
+        buf.data(), text.size(),
+        [&](const text::LineTokens &, uint32_t line) { return ++calls, line != c.stop; },
+        [&](const char *, size_t, uint32_t line, bool) { return ++calls, line != c.stop; });
+    EXPECT_EQ(lines, c.lines) << "stop at " << c.stop;
+    EXPECT_EQ(calls, c.calls) << "stop at " << c.stop;
   }
 }
 
