@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fgets_pieces.h"
 #include "harness.h"
 #include "lines.h"
 #include "partitions.h"
@@ -51,43 +52,10 @@ struct Stream {
   FILE *fp() const { return f; }
 };
 
-// One piece: as a C string holds it, its line, and whether it begins a long line.
-struct Piece {
-  std::string text;
-  long line;
-  bool first_long;
-  bool operator==(const Piece &) const = default;
-};
-
-// The pieces as fgets reads them into 800 characters: a line is counted when the piece before
-// ended one, and a piece that does not end its line, with more text after it, is the first of a
-// long line unless an earlier piece of its line was.
-std::vector<Piece> reference_pieces(std::string_view text) {
-  Stream ref(text);
-  std::vector<Piece> out;
-  char buf[text::kPieceMax + 1];
-  long line = 0, at = 0;
-  bool ended = true, reported = false;
-  while (fgets(buf, sizeof buf, ref.fp())) {
-    const long next = ftell(ref.fp());
-    if (ended) {
-      ++line;
-      reported = false;
-    }
-    ended = text[static_cast<size_t>(next - 1)] == '\n';
-    const bool first_long = !ended && static_cast<size_t>(next) < text.size() && !reported;
-    reported = reported || first_long;
-    out.push_back({buf, line, first_long});
-    at = next;
-  }
-  if (static_cast<size_t>(at) != text.size()) fuzz::fail("fgets stopped short");
-  return out;
-}
-
 // The pieces of the line reader's blocks.
-std::vector<Piece> block_pieces(int fd) {
+std::vector<PlainPiece> block_pieces(int fd) {
   text::LineReader in(fd, text::Gzip::kAsIs);
-  std::vector<Piece> out;
+  std::vector<PlainPiece> out;
   const char *block;
   size_t size;
   while (in.next_block(block, size)) {
@@ -244,8 +212,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   {  // Pieces of blocks.
     FILE *fp = use_pipe ? pipe_of(text, write_size) : nullptr;
     fuzz::MemFile file(use_pipe ? std::string_view() : text);
-    const std::vector<Piece> got = block_pieces(fileno(use_pipe ? fp : file.fp()));
-    const std::vector<Piece> want = reference_pieces(text);
+    const std::vector<PlainPiece> got = block_pieces(fileno(use_pipe ? fp : file.fp()));
+    Stream ref(text);
+    const std::vector<PlainPiece> want = fgets_pieces(ref.fp(), text);
     for (size_t k = 0; k < got.size() || k < want.size(); ++k) {
       if (k >= got.size() || k >= want.size())
         fuzz::fail("pieces: %zu, %zu expected", got.size(), want.size());

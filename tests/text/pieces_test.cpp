@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fgets_pieces.h"
 #include "lines.h"
 #include "numbers.h"
 #include "piececut.h"
@@ -71,26 +72,12 @@ std::ostream &operator<<(std::ostream &os, const Piece &p) {
             << "\" tokens " << p.tokens;
 }
 
-// The plain form: pieces as fgets reads them into 800 characters, a line counted when the piece
-// before ended one, tokens split at spaces and the decimal conversion.
+// The plain form: the pieces of fgets, tokens split at spaces and the decimal conversion.
 std::vector<Piece> plain(const std::string &text) {
   TempFile f(text);
   std::vector<Piece> out;
-  char buf[text::kPieceMax + 1];
-  long line = 0;
-  bool ended = true, reported = false;
-  for (long at = 0; std::fgets(buf, sizeof buf, f.fp);) {
-    const long next = std::ftell(f.fp);
-    const std::string raw(text, static_cast<size_t>(at), static_cast<size_t>(next - at));
-    at = next;
-    if (ended) {
-      ++line;
-      reported = false;
-    }
-    ended = raw.back() == '\n';
-    const bool first_long = !ended && static_cast<size_t>(next) < text.size() && !reported;
-    reported = reported || first_long;
-    Piece p{buf, line, first_long, 0, {}};
+  for (const PlainPiece &piece : fgets_pieces(f.fp, text)) {
+    Piece p{piece.text, piece.line, piece.first_long, 0, {}};
     text::for_each_piece_token(p.text, [&](std::string_view t) {
       if (p.tokens++ < 5) p.values.push_back(text::token_value(t));
     });

@@ -281,84 +281,6 @@ TEST(LineReader, APipeGivesTheLinesOfAFile) {
   }
 }
 
-TEST(LineReader, OpensByNameOrStandardInput) {
-  char dir[] = "/tmp/text_test.XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string file = std::string(dir) + "/f.txt";
-  {
-    FILE *f = std::fopen(file.c_str(), "w");
-    std::fputs("1\n2\n", f);
-    std::fclose(f);
-  }
-  text::LineReader named(file);
-  EXPECT_EQ(named.open_error(), 0);
-  EXPECT_EQ(read_all(named).lines, (Lines{"1", "2"}));
-
-  text::LineReader missing(std::string(dir) + "/none");
-  EXPECT_EQ(missing.open_error(), ENOENT);
-  std::string_view line;
-  EXPECT_FALSE(missing.next(line));
-
-  text::LineReader folder{std::string(dir)};
-  EXPECT_EQ(folder.open_error(), 0);
-  const Got g = read_all(folder);
-  EXPECT_TRUE(g.failed);
-  EXPECT_EQ(g.error, std::strerror(EISDIR));
-
-  const int saved = dup(0);
-  const int in = open(file.c_str(), O_RDONLY);
-  dup2(in, 0);
-  {
-    text::LineReader standard("-");
-    EXPECT_EQ(read_all(standard).lines, (Lines{"1", "2"}));
-  }
-  dup2(saved, 0);
-  close(saved);
-  close(in);
-  unlink(file.c_str());
-  rmdir(dir);
-}
-
-TEST(LineReader, RestIsBlank) {
-  struct Case {
-    std::string rest;
-    bool blank;
-  } cases[] = {
-      {"", true},
-      {" \n\t\r\n \f\v", true},
-      {"\n\nx", false},
-      {"  A\n", false},
-      {std::string(3'000'000, ' '), true},
-      {std::string(1, '\0'), false},
-  };
-  for (const Case &c : cases) {
-    for (bool compressed : {false, true}) {
-      const std::string text = "A\n" + c.rest;
-      TempFile f(compressed ? gzip(text) : text);
-      text::LineReader r(fileno(f.fp));
-      std::string_view line;
-      ASSERT_TRUE(r.next(line));
-      EXPECT_EQ(r.rest_is_blank(), c.blank) << c.rest.substr(0, 10);
-    }
-  }
-}
-
-TEST(LineReader, ConsumedCountsTheBytesOfTheFile) {
-  const std::string text = "12 3\n\n456\n7";
-  TempFile f(text);
-  text::LineReader r(fileno(f.fp));
-  std::string_view line;
-  std::vector<uint64_t> at;
-  while (r.next(line)) at.push_back(r.consumed());
-  EXPECT_EQ(at, (std::vector<uint64_t>{5, 6, 10, 11}));
-  const std::string z = gzip(text);
-  TempFile g(z);
-  text::LineReader rz(fileno(g.fp));
-  while (rz.next(line)) {
-  }
-  EXPECT_EQ(rz.consumed(), z.size());
-}
-
 // What next_block gives: the blocks, where they begin, the lines before and up to their ends,
 // and whether every block was followed by kPadding zero bytes.
 struct Blocks {
@@ -418,6 +340,96 @@ void expect_blocks_of(const Blocks &b, const std::string &text, const std::strin
   EXPECT_EQ(joined, text) << what;
   EXPECT_TRUE(b.padded) << what;
   EXPECT_FALSE(b.failed) << what << ": " << b.error;
+}
+
+TEST(LineReader, OpensByNameOrStandardInput) {
+  char dir[] = "/tmp/text_test.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/f.txt";
+  {
+    FILE *f = std::fopen(file.c_str(), "w");
+    std::fputs("1\n2\n", f);
+    std::fclose(f);
+  }
+  text::LineReader named(file);
+  EXPECT_EQ(named.open_error(), 0);
+  EXPECT_EQ(read_all(named).lines, (Lines{"1", "2"}));
+
+  text::LineReader missing(std::string(dir) + "/none");
+  EXPECT_EQ(missing.open_error(), ENOENT);
+  std::string_view line;
+  EXPECT_FALSE(missing.next(line));
+
+  text::LineReader folder{std::string(dir)};
+  EXPECT_EQ(folder.open_error(), 0);
+  const Got g = read_all(folder);
+  EXPECT_TRUE(g.failed);
+  EXPECT_EQ(g.error, std::strerror(EISDIR));
+  text::LineReader folder_blocks(std::string(dir), text::Gzip::kAsIs);
+  const Blocks b = read_blocks(folder_blocks);
+  EXPECT_TRUE(b.blocks.empty());
+  EXPECT_TRUE(b.failed);
+  EXPECT_EQ(b.error, std::strerror(EISDIR));
+  text::LineReader missing_blocks(std::string(dir) + "/none", text::Gzip::kAsIs);
+  EXPECT_TRUE(read_blocks(missing_blocks).blocks.empty());
+
+  const int saved = dup(0);
+  const int in = open(file.c_str(), O_RDONLY);
+  dup2(in, 0);
+  {
+    text::LineReader standard("-");
+    EXPECT_EQ(read_all(standard).lines, (Lines{"1", "2"}));
+  }
+  lseek(0, 0, SEEK_SET);
+  {
+    text::LineReader standard("-", text::Gzip::kAsIs);
+    expect_blocks_of(read_blocks(standard), "1\n2\n", "standard input");
+  }
+  dup2(saved, 0);
+  close(saved);
+  close(in);
+  unlink(file.c_str());
+  rmdir(dir);
+}
+
+TEST(LineReader, RestIsBlank) {
+  struct Case {
+    std::string rest;
+    bool blank;
+  } cases[] = {
+      {"", true},
+      {" \n\t\r\n \f\v", true},
+      {"\n\nx", false},
+      {"  A\n", false},
+      {std::string(3'000'000, ' '), true},
+      {std::string(1, '\0'), false},
+  };
+  for (const Case &c : cases) {
+    for (bool compressed : {false, true}) {
+      const std::string text = "A\n" + c.rest;
+      TempFile f(compressed ? gzip(text) : text);
+      text::LineReader r(fileno(f.fp));
+      std::string_view line;
+      ASSERT_TRUE(r.next(line));
+      EXPECT_EQ(r.rest_is_blank(), c.blank) << c.rest.substr(0, 10);
+    }
+  }
+}
+
+TEST(LineReader, ConsumedCountsTheBytesOfTheFile) {
+  const std::string text = "12 3\n\n456\n7";
+  TempFile f(text);
+  text::LineReader r(fileno(f.fp));
+  std::string_view line;
+  std::vector<uint64_t> at;
+  while (r.next(line)) at.push_back(r.consumed());
+  EXPECT_EQ(at, (std::vector<uint64_t>{5, 6, 10, 11}));
+  const std::string z = gzip(text);
+  TempFile g(z);
+  text::LineReader rz(fileno(g.fp));
+  while (rz.next(line)) {
+  }
+  EXPECT_EQ(rz.consumed(), z.size());
 }
 
 TEST(NextBlock, WholeLinesOfARegularFile) {
@@ -513,37 +525,6 @@ TEST(NextBlock, APipeGivesTheBytesOfAFile) {
   const Blocks b = read_blocks(r);
   writer.join();
   expect_blocks_of(b, text, "pipe");
-}
-
-TEST(NextBlock, StandardInputAndFailures) {
-  char dir[] = "/tmp/text_test.XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string file = std::string(dir) + "/f.txt";
-  {
-    FILE *f = std::fopen(file.c_str(), "w");
-    std::fputs("1\n2\n", f);
-    std::fclose(f);
-  }
-  const int saved = dup(0);
-  const int in = open(file.c_str(), O_RDONLY);
-  dup2(in, 0);
-  {
-    text::LineReader standard("-", text::Gzip::kAsIs);
-    expect_blocks_of(read_blocks(standard), "1\n2\n", "standard input");
-  }
-  dup2(saved, 0);
-  close(saved);
-  close(in);
-
-  text::LineReader folder(std::string(dir), text::Gzip::kAsIs);
-  const Blocks b = read_blocks(folder);
-  EXPECT_TRUE(b.blocks.empty());
-  EXPECT_TRUE(b.failed);
-  EXPECT_EQ(b.error, std::strerror(EISDIR));
-  text::LineReader missing(std::string(dir) + "/none", text::Gzip::kAsIs);
-  EXPECT_TRUE(read_blocks(missing).blocks.empty());
-  unlink(file.c_str());
-  rmdir(dir);
 }
 
 // Pieces of at most 799 characters, the line end included; a line's later pieces keep its
