@@ -39,10 +39,6 @@ bool value_attached(OptType type) {
   }
 }
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // The longest option text an entry gets, so that its line stays well inside the line limit.
 constexpr size_t kMaxEntryText = OPT_MAXLINE - 160;
 
@@ -81,7 +77,7 @@ std::string entry_words(const Option &o, const std::string &prefix) {
       return prefix;
     }
     // White space is kept inside a quoted word.
-    if (is_space(c)) return "\"" + prefix + value + "\"";
+    if (opt_is_space(c)) return "\"" + prefix + value + "\"";
   }
   if (o.type == OPT_STRING || o.type == OPT_CSTRING) {
     // The text stands between double quotes, without escapes: a newline would end the line
@@ -108,7 +104,7 @@ bool option_text_follows(FILE *fp) {
   for (int c; (c = getc(fp)) != EOF;) {
     if (c == '\n') {
       line_start = true;
-    } else if (line_start && !is_space(static_cast<char>(c))) {
+    } else if (line_start && !opt_is_space(static_cast<char>(c))) {
       if (c != ';' && c != '\0') return true;
       // A comment or a skipped line: pass over the rest of it.
       while ((c = getc(fp)) != EOF && c != '\n') {

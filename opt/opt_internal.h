@@ -13,6 +13,12 @@
 // Every line the library reads holds at most this many characters.
 inline constexpr int OPT_MAXLINE = 2558;
 
+// The white space of the C locale's isspace, without its locale lookup and its undefined
+// behaviour for negative chars.
+constexpr bool opt_is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 // The array part of an array option.
 struct OptArray {
   void *base = nullptr;    // address of the program's array pointer

@@ -8,8 +8,7 @@ namespace {
 
 bool has_space(const char *s) {
   for (; *s; ++s)
-    if (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\v' || *s == '\f' || *s == '\r')
-      return true;
+    if (opt_is_space(*s)) return true;
   return false;
 }
 

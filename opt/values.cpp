@@ -27,9 +27,6 @@ void store(void *var, T v) {
   std::memcpy(var, &v, sizeof v);
 }
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -248,7 +245,7 @@ std::optional<std::string> opt_type_label(int type, bool array) {
 int opt_isvalidnumber(const char *text) {
   if (!text) return 0;
   const char *p = text;
-  while (is_space(*p)) ++p;
+  while (opt_is_space(*p)) ++p;
   int bits = 1;
   if (*p == '-') {
     bits = 5;
@@ -273,7 +270,7 @@ int opt_isvalidnumber(const char *text) {
     }
     while (is_digit(*p)) ++p;
   }
-  while (is_space(*p)) ++p;
+  while (opt_is_space(*p)) ++p;
   return *p ? 0 : bits;
 }
 

@@ -10,10 +10,6 @@ namespace {
 // The empty text that argnext gives when no word is left; callers neither change nor free it.
 char empty_text[1] = "";
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool has_word(const ArgWalker *ag) {
   return ag->iw >= 0 && ag->iw < ag->nwords;
 }
@@ -189,7 +185,7 @@ int l2a(char *buf, char **argv) {
   int n = 0;
   for (;;) {
     if (!quoted) {
-      while (is_space(*p)) ++p;
+      while (opt_is_space(*p)) ++p;
       if (*p == '"') {
         ++p;
         quoted = true;
@@ -199,7 +195,7 @@ int l2a(char *buf, char **argv) {
     if (quoted)
       while (*p && *p != '"') ++p;
     else
-      while (*p && *p != '"' && !is_space(*p)) ++p;
+      while (*p && *p != '"' && !opt_is_space(*p)) ++p;
     if (*p) {
       if (*p == '"') quoted = !quoted;
       if (argv) *p = '\0';
@@ -208,7 +204,7 @@ int l2a(char *buf, char **argv) {
     if (argv) argv[n] = start;
     ++n;
     const char *rest = p;
-    while (is_space(*rest)) ++rest;
+    while (opt_is_space(*rest)) ++rest;
     if (!*rest) break;
   }
   if (argv)

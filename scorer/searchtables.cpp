@@ -278,11 +278,11 @@ constexpr uint32_t kSmall = 8;
 // no particular order. Places past nd are padding, dearer than every record. room: kSmall
 // records may be read at ders.
 inline void finish_small(D *ders, uint32_t nd, uint32_t first, int32_t recip, bool room) {
-  D in[kSmall] = {};
+  D in[kSmall];  // not cleared first: that alone took a fifth of the time
   if (room) {
     std::memcpy(in, ders, sizeof in);
   } else {
-    for (uint32_t i = 0; i < nd; ++i) in[i] = ders[i];
+    for (uint32_t i = 0; i < kSmall; ++i) in[i] = i < nd ? ders[i] : D{};
   }
   // The complexity with its sign bit flipped orders as unsigned; the index in the low bits
   // breaks ties, padding (index kSmall and up) ranks after a real record of complexity
