@@ -5,13 +5,6 @@
 // A sink (a type S) gives:
 //   static constexpr size_t N;                     numbers in a group
 //   bool take(const int *group, Bad &bad);         false, with bad set, at a bad group
-// and, optionally, a summary of a chunk's groups worked out on the parsing thread, which the
-// sink takes at once instead of group by group (where that is faster):
-//   struct S::Summary;
-//   static void summarize(const int *v, size_t groups, S::Summary &);
-//   size_t take_summary(const S::Summary &, bool &bad_next, Bad &bad);
-//     takes the first groups of the summary and returns how many; bad_next: the group right
-//     after them is bad input, bad (its index counted from the chunk's first number) says why.
 #pragma once
 
 #include <cstddef>
@@ -61,10 +54,6 @@ class Grouper {
 
   // Numbers taken so far, the incomplete group included.
   uint64_t count() const { return groups_ * N + have_; }
-  // Whether the next number begins a group.
-  bool aligned() const { return have_ == 0; }
-  // Counts groups that were taken by other means.
-  void skip(uint64_t groups) { groups_ += groups; }
 
  private:
   [[gnu::always_inline]] bool take(const int *g, Bad &bad) {
@@ -80,22 +69,6 @@ class Grouper {
   int carry_[N] = {};
   size_t have_ = 0;
   uint64_t groups_ = 0;
-};
-
-template <class Sink>
-concept Summarizes = requires(const Sink &s, typename Sink::Summary &sum, bool &b, Bad &bad) {
-  Sink::summarize(static_cast<const int *>(nullptr), size_t{0}, sum);
-  { const_cast<Sink &>(s).take_summary(sum, b, bad) } -> std::convertible_to<size_t>;
-};
-
-// The summary of a chunk's groups that a sink keeps, if any.
-template <class Sink, bool = Summarizes<Sink>>
-struct SummaryOf {
-  struct type {};
-};
-template <class Sink>
-struct SummaryOf<Sink, true> {
-  using type = typename Sink::Summary;
 };
 
 // The rules of a table of numbers for a sink. label names the file in messages; warn_stop:
@@ -129,8 +102,6 @@ class NumberTable {
     Room numbers;
     size_t n = 0;
     End end;
-    bool summarized = false;
-    typename SummaryOf<Sink>::type summary;
     bool fed = false;  // taken at parse: good, or bad says what is wrong
     bool good = true;
     Bad bad;
@@ -150,31 +121,13 @@ class NumberTable {
     text::NumberScanner in(b.data, b.size);
     c.n = in.take(c.numbers.p.get(), room);
     c.end = {in.status(), in.stopped(), b.start + in.stop_offset(), in.stop_text()};
-    // Taken at once, the groups go to the sink one by one as fast.
-    c.summarized = !b.in_order;
-    if constexpr (Summarizes<Sink>) {
-      if (c.summarized) Sink::summarize(c.numbers.p.get(), c.n / N, c.summary);
-    }
   }
 
   Job::Outcome take(Chunk &c, Step &s) {
     if (c.fed) return ended(c, c.good, c.bad, s);
     first_ = groups_.count();
     Bad bad;
-    size_t used = 0;
-    bool good = true;
-    if constexpr (Summarizes<Sink>) {
-      if (c.summarized && groups_.aligned()) {
-        bool bad_next = false;
-        used = sink_.take_summary(c.summary, bad_next, bad);
-        groups_.skip(used);
-        if (bad_next) {
-          bad.at += groups_.count() - N * used;
-          good = false;
-        }
-      }
-    }
-    if (good) good = groups_.feed(c.numbers.p.get() + N * used, c.n - N * used, bad);
+    const bool good = groups_.feed(c.numbers.p.get(), c.n, bad);
     spare_.put(std::move(c.numbers));
     return ended(c, good, bad, s);
   }

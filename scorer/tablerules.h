@@ -84,8 +84,6 @@ struct NderSink {
   std::atomic<bool> lowered{false};
   int64_t triples = 0;  // taken so far
   int64_t claimed = 0;  // the sum of nder so far
-  // How far the claims after a run of triples may go beyond its triples: see Claims.
-  int64_t headroom(int c) const { return triples + kClaimMargin - claimed + cd->nder[c]; }
   [[gnu::always_inline]] static bool check(const int *t, Bad &bad) {
     if (!valid_concept(t[0])) {
       bad = {0, concept_range(t[0], "concept index")};
@@ -113,66 +111,6 @@ struct NderSink {
     if (t[1] + 1 < cd->nder[t[0]]) lowered.store(true, std::memory_order_relaxed);
     cd->nder[t[0]] = t[1] + 1;
     return true;
-  }
-
-  // The fast way through a chunk: consecutive triples of one concept as a run, summarized on
-  // the parsing thread (as if the chunk began a group, which it does when every line holds
-  // whole triples), and taken at once while no triple of the run claims too much.
-  struct Run {
-    int concept_index;
-    int first_count;  // after the first triple
-    int count;        // after the last
-    // The most that the derivation index of a triple, less its place in the run, goes beyond
-    // the count the concept had: the claim check of every triple of the run at once.
-    int64_t peak;
-    uint32_t triples;
-    bool lowers;  // a triple after the first lowers the count
-  };
-  struct Summary {
-    std::vector<Run> runs;  // up to the first bad triple
-    bool bad = false;       // a bad triple follows the runs
-    Bad why;
-  };
-  static void summarize(const int *v, size_t groups, Summary &s) {
-    s.runs.clear();
-    s.runs.reserve(groups / 2 + 1);
-    s.bad = false;
-    for (size_t g = 0; g < groups; ++g) {
-      const int *t = v + 3 * g;
-      if (!check(t, s.why)) {
-        s.bad = true;
-        s.why.at += 3 * g;
-        return;
-      }
-      if (s.runs.empty() || s.runs.back().concept_index != t[0]) {
-        s.runs.push_back({t[0], t[1] + 1, t[1] + 1, INT64_MIN, 0, false});
-      }
-      Run &r = s.runs.back();
-      r.lowers = r.lowers || t[1] + 1 < r.count;
-      r.count = t[1] + 1;
-      ++r.triples;
-      r.peak = std::max<int64_t>(r.peak, int64_t{t[1]} + 1 - r.triples);
-    }
-  }
-  // Takes the runs while no triple of theirs claims too much; from a run where one does, the
-  // triples are taken one by one, which finds it.
-  size_t take_summary(const Summary &s, bool &bad_next, Bad &bad) {
-    size_t used = 0;
-    for (const Run &r : s.runs) {
-      if (r.peak > headroom(r.concept_index)) return used;
-      claimed += r.count - cd->nder[r.concept_index];
-      triples += r.triples;
-      if (r.lowers || r.first_count < cd->nder[r.concept_index]) {
-        lowered.store(true, std::memory_order_relaxed);
-      }
-      cd->nder[r.concept_index] = r.count;
-      used += r.triples;
-    }
-    if (s.bad) {
-      bad_next = true;
-      bad = s.why;
-    }
-    return used;
   }
 };
 
