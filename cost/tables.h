@@ -39,12 +39,11 @@ struct CostData {
 // first value that is negative, infinite or NaN.
 void readneed(FILE *fp, CostData *data, const std::string &file = "needfile");
 
-// Loads the members of every category from fp, one category per line (a line longer than 799
-// characters is read in pieces, each a category of its own), and sums their need per tree; need
-// and nhalf must be set. An item number with no need value (below 1 or beyond the values read)
-// is kept as 0 and counts with need 0; after the reading, each such item is reported once, at
-// its first line, with the number of its occurrences. The first token that is not a number is
-// reported too. Messages name the file as file ("compexfile <name>").
+// Loads the members of every category from fp, one category per line of any length, and sums
+// their need per tree; need and nhalf must be set. An item number with no need value (below 1 or
+// beyond the values read) is kept as 0 and counts with need 0; after the reading, each such item is
+// reported once, at its first line, with the number of its occurrences. The first token that is not
+// a number is reported too. Messages name the file as file ("compexfile <name>").
 void readcompex(FILE *fp, CostData *data, const std::string &file = "compexfile");
 
 // Fills data from the files named in ps, on the run's worker threads (pipeline::threads), nhalf
@@ -54,8 +53,8 @@ void readcompex(FILE *fp, CostData *data, const std::string &file = "compexfile"
 [[nodiscard]] int readcomponentdata(CostData *data);
 
 // readcomponentdata on the given number of threads: 1 reads the files one after the other; more
-// read them side by side, a compex file that is a regular file in chunks of about chunk bytes,
-// with the same tables, messages and exit status.
+// read regular files side by side in chunks of about chunk bytes (a pipe on one thread), with
+// the same tables, messages and exit status.
 [[nodiscard]] int loadcosttables(CostData *data, int threads, size_t chunk = size_t{1} << 18);
 
 // The cost in bits of the partition made of the given categories, visited in order (a category

@@ -1,6 +1,5 @@
 #include "tableload.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,28 +120,6 @@ bool ChunkedFile::read(size_t i, std::vector<char> &buf, uint64_t &start, size_t
   }
   std::memset(buf.data() + len, 0, kPadding);
   return true;
-}
-
-OpenedFile::OpenedFile(const char *name) : fp(std::fopen(name, "r")) {
-  struct stat st;
-  if (fp && fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode)) {
-    regular = true;
-    size = static_cast<uint64_t>(st.st_size);
-  }
-}
-
-OpenedFile::~OpenedFile() {
-  if (fp) std::fclose(fp);
-}
-
-Job unopened(int step, Report &report, const char *message) {
-  Job j;
-  j.step = step;
-  j.finish = [&report, message] {
-    report.fail(message);
-    return false;
-  };
-  return j;
 }
 
 int Engine::add(Job job) {
@@ -276,26 +253,6 @@ void Engine::run(int threads, size_t window) {
   }
   work();
   for (std::thread &t : pool) t.join();
-}
-
-int load_or_fall_back(int threads, const std::function<bool(int)> &threaded,
-                      const std::function<void()> &reset, const std::function<void()> &sequential) {
-  try {
-    if (threads > 1 && threaded(threads)) return 0;
-  } catch (const std::bad_alloc &) {
-  } catch (const Failure &) {
-    return 1;
-  }
-  try {
-    reset();
-    sequential();
-  } catch (const std::bad_alloc &) {
-    std::fputs(text::kOutOfMemory, stderr);
-    return 1;
-  } catch (const Failure &) {
-    return 1;
-  }
-  return 0;
 }
 
 }  // namespace tableload

@@ -1,5 +1,5 @@
-// What the table loaders of both programs share: the messages of a loading step, the reading of
-// a regular file in chunks cut at word or line boundaries, and the engine that parses chunks on
+// The parts of the table loader (loader.h) below its plans: the messages of a loading step, the
+// reading of a regular file in chunks of whole lines, and the engine that parses chunks on
 // several threads and hands them over one after the other, in file order.
 #pragma once
 
@@ -19,14 +19,6 @@ namespace tableload {
 // Thrown by a direct report once the message of a failure is written: the loader stops there and
 // returns status 1 to its caller.
 struct Failure {};
-
-// Loads a program's tables and returns its exit status: 0, or 1 once the failure's message is
-// written. `threaded(threads)` loads side by side and returns whether it could; when it could not,
-// or ran out of memory, `reset` clears what it left and `sequential` loads on one thread, which
-// needs less memory (its messages are the defined ones either way). Only this one-thread load's
-// running out of memory ends the run, with the out-of-memory text.
-int load_or_fall_back(int threads, const std::function<bool(int)> &threaded,
-                      const std::function<void()> &reset, const std::function<void()> &sequential);
 
 // n zero-filled elements of the given size. A failure takes the path of operator new: the
 // program's new handler, or std::bad_alloc when there is none.
@@ -85,19 +77,6 @@ bool print_reports(const std::vector<Report> &reports);
 // Whether the first report that failed ran out of memory (the one-thread reading, which needs
 // less, may still succeed).
 bool out_of_memory_first(const std::vector<Report> &reports);
-
-// A table file opened for reading side by side: fp is null when it cannot be opened; only a
-// regular file (of the given size) can be read in chunks.
-struct OpenedFile {
-  explicit OpenedFile(const char *name);
-  ~OpenedFile();
-  OpenedFile(const OpenedFile &) = delete;
-  OpenedFile &operator=(const OpenedFile &) = delete;
-
-  FILE *fp;
-  bool regular = false;
-  uint64_t size = 0;
-};
 
 // A regular file read in chunks of about the given size, each cut right after a line end, so
 // that no number and no line is split; a chunk may be empty.
@@ -198,9 +177,6 @@ struct Job {
   // After the last commit (or kEnd): false when the step failed.
   std::function<bool()> finish;
 };
-
-// A step whose file cannot be opened: it fails with the file's message.
-Job unopened(int step, Report &report, const char *message);
 
 // Runs jobs on several threads. Chunks are parsed in the order of the jobs and of the chunks,
 // at most window chunks ahead of a job's commits, so memory stays bounded; a failed allocation

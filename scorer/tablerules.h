@@ -1,6 +1,6 @@
-// The rules of scorecomplexity's five tables, written once for both loaders (loadstream.cpp,
-// one thread, and loadchunks.cpp, in chunks on several threads): the steps and their files, what
-// a group of numbers or a depfile piece does to the tables, what is bad input, and the messages.
+// The rules of scorecomplexity's five tables, which the table loader (load/) drives on one
+// thread or on several: what a group of numbers or a depfile piece does to the tables, what is
+// bad input, and the messages. loadplan.cpp lists the loading steps.
 #pragma once
 
 #include <atomic>
@@ -12,10 +12,10 @@
 
 #include "messages.h"
 #include "numbers.h"
+#include "numbertable.h"
 #include "piececut.h"
 #include "pieces.h"
 #include "searchtables.h"
-#include "tableload.h"
 #include "tables.h"
 #include "tokens.h"
 
@@ -29,35 +29,7 @@ using text::NumberScanner;
 using text::piece_tokens;
 using text::TokenSpan;
 
-// The steps of loading, in the order in which their files are read; messages come in this
-// order, and the first step that fails ends the run.
-enum Step { kEnumind, kNder, kAllocate, kDep, kCx, kCxc, kRecip, kSteps };
-
-// One input file of a step: the option that names it, its name, and the word of its messages.
-struct Input {
-  const char *param;
-  const char *name;
-  const char *what;
-  std::string label() const { return std::string(param) + " " + name; }
-  // The message when the file cannot be read.
-  std::string message() const { return text::cannot_read(what); }
-};
-
-inline Input input(Step step) {
-  const pipeline::FileOption &f = step == kEnumind                ? kEnumindFile
-                                  : step == kNder || step == kCxc ? kCxcFile
-                                  : step == kDep                  ? kDepFile
-                                  : step == kCx                   ? kCxFile
-                                                                  : kRmatFile;
-  return {f.option, f.name, f.what};
-}
-
-// The message of a table file that cannot be opened, err being the errno of the failed open:
-// the name and the reason, or that the option was left empty.
-inline std::string open_message(const Input &in, int err) {
-  return *in.name ? text::cannot_read(in.what, in.name, err)
-                  : text::not_given(in.what, in.param, "scorecomplexity");
-}
+using tableload::Bad;
 
 inline std::string concept_range(int64_t v, const char *what) {
   return std::string(what) + " " + std::to_string(v) + " outside 0.." +
@@ -76,12 +48,6 @@ inline std::string derivation_range(const ComponentData *cd, int c, int64_t d) {
 inline bool valid_derivation(const ComponentData *cd, int c, int64_t d) {
   return d >= 0 && d < cd->nder[c];
 }
-
-// What is wrong with a group: the number (0..N-1) and the message.
-struct Bad {
-  size_t at = 0;
-  std::string what;
-};
 
 // The "%d" tables: what each does with a group of its numbers. take returns false and sets bad
 // when the group is bad input.
@@ -115,12 +81,12 @@ struct NderSink {
   ComponentData *cd;
   // Set once a triple lowers the count of its concept: only then can the second reading of
   // cxcfile find a derivation index beyond a count, and only then is it read.
-  std::atomic<bool> *lowered;
+  std::atomic<bool> lowered{false};
   int64_t triples = 0;  // taken so far
   int64_t claimed = 0;  // the sum of nder so far
   // How far the claims after a run of triples may go beyond its triples: see Claims.
   int64_t headroom(int c) const { return triples + kClaimMargin - claimed + cd->nder[c]; }
-  static bool check(const int *t, Bad &bad) {
+  [[gnu::always_inline]] static bool check(const int *t, Bad &bad) {
     if (!valid_concept(t[0])) {
       bad = {0, concept_range(t[0], "concept index")};
       return false;
@@ -132,7 +98,7 @@ struct NderSink {
     }
     return true;
   }
-  bool take(const int *t, Bad &bad) {
+  [[gnu::always_inline]] bool take(const int *t, Bad &bad) {
     if (!check(t, bad)) return false;
     const int64_t claimed_after = claimed - cd->nder[t[0]] + t[1] + 1;
     ++triples;
@@ -144,9 +110,69 @@ struct NderSink {
       return false;
     }
     claimed = claimed_after;
-    if (t[1] + 1 < cd->nder[t[0]]) lowered->store(true, std::memory_order_relaxed);
+    if (t[1] + 1 < cd->nder[t[0]]) lowered.store(true, std::memory_order_relaxed);
     cd->nder[t[0]] = t[1] + 1;
     return true;
+  }
+
+  // The fast way through a chunk: consecutive triples of one concept as a run, summarized on
+  // the parsing thread (as if the chunk began a group, which it does when every line holds
+  // whole triples), and taken at once while no triple of the run claims too much.
+  struct Run {
+    int concept_index;
+    int first_count;  // after the first triple
+    int count;        // after the last
+    // The most that the derivation index of a triple, less its place in the run, goes beyond
+    // the count the concept had: the claim check of every triple of the run at once.
+    int64_t peak;
+    uint32_t triples;
+    bool lowers;  // a triple after the first lowers the count
+  };
+  struct Summary {
+    std::vector<Run> runs;  // up to the first bad triple
+    bool bad = false;       // a bad triple follows the runs
+    Bad why;
+  };
+  static void summarize(const int *v, size_t groups, Summary &s) {
+    s.runs.clear();
+    s.runs.reserve(groups / 2 + 1);
+    s.bad = false;
+    for (size_t g = 0; g < groups; ++g) {
+      const int *t = v + 3 * g;
+      if (!check(t, s.why)) {
+        s.bad = true;
+        s.why.at += 3 * g;
+        return;
+      }
+      if (s.runs.empty() || s.runs.back().concept_index != t[0]) {
+        s.runs.push_back({t[0], t[1] + 1, t[1] + 1, INT64_MIN, 0, false});
+      }
+      Run &r = s.runs.back();
+      r.lowers = r.lowers || t[1] + 1 < r.count;
+      r.count = t[1] + 1;
+      ++r.triples;
+      r.peak = std::max<int64_t>(r.peak, int64_t{t[1]} + 1 - r.triples);
+    }
+  }
+  // Takes the runs while no triple of theirs claims too much; from a run where one does, the
+  // triples are taken one by one, which finds it.
+  size_t take_summary(const Summary &s, bool &bad_next, Bad &bad) {
+    size_t used = 0;
+    for (const Run &r : s.runs) {
+      if (r.peak > headroom(r.concept_index)) return used;
+      claimed += r.count - cd->nder[r.concept_index];
+      triples += r.triples;
+      if (r.lowers || r.first_count < cd->nder[r.concept_index]) {
+        lowered.store(true, std::memory_order_relaxed);
+      }
+      cd->nder[r.concept_index] = r.count;
+      used += r.triples;
+    }
+    if (s.bad) {
+      bad_next = true;
+      bad = s.why;
+    }
+    return used;
   }
 };
 
@@ -193,82 +219,6 @@ struct RecipSink {
   }
 };
 
-// The numbers of a "%d" table, in order, cut into groups of Sink::N for the sink, also across
-// the batches they come in.
-template <class Sink>
-class Grouper {
- public:
-  static constexpr size_t N = Sink::N;
-  explicit Grouper(Sink &sink) : sink_(sink) {}
-
-  // Takes n more numbers. False at a bad group: bad says what is wrong, at its index in the file.
-  bool feed(const int *v, size_t n, Bad &bad) {
-    size_t i = 0;
-    if (have_ > 0) {
-      while (have_ < N && i < n) carry_[have_++] = v[i++];
-      if (have_ < N) return true;
-      have_ = 0;
-      if (!take(carry_, bad)) return false;
-    }
-    for (; i + N <= n; i += N) {
-      if (!take(v + i, bad)) return false;
-    }
-    while (i < n) carry_[have_++] = v[i++];
-    return true;
-  }
-
-  // Numbers taken so far, the incomplete group included.
-  uint64_t count() const { return groups_ * N + have_; }
-
-  // Whether the next number begins a group.
-  bool aligned() const { return have_ == 0; }
-  // Counts groups that were taken by other means.
-  void skip(uint64_t groups) { groups_ += groups; }
-
- private:
-  bool take(const int *g, Bad &bad) {
-    if (!sink_.take(g, bad)) {
-      bad.at += groups_ * N;
-      return false;
-    }
-    ++groups_;
-    return true;
-  }
-
-  Sink &sink_;
-  int carry_[N] = {};
-  size_t have_ = 0;
-  uint64_t groups_ = 0;
-};
-
-// How the reading of a "%d" table ended.
-struct End {
-  NumberScanner::Result status = NumberScanner::kEnd;
-  bool stopped = false;  // at text that is not a number, at stop_offset
-  uint64_t stop_offset = 0;
-  std::string stop_text;
-};
-
-// Messages at the end of the reading of a "%d" table of count numbers: a number beyond 32 bits
-// ends the run; text that is not a number is a warning where warn_stop is set (a table read
-// twice reports it once). False when the step fails.
-inline bool end_of_numbers(const Input &in, FILE *fp, const End &end, uint64_t count,
-                           bool warn_stop, Report &report) {
-  if (end.status == NumberScanner::kOverflow) {
-    report.fail(in.label(), line_of_number(fp, count), "number beyond the 32-bit range");
-    return false;
-  }
-  if (end.stopped && warn_stop) {
-    report.warn(in.label(), line_of_offset(fp, end.stop_offset),
-                text::reading_stops(end.stop_text));
-  }
-  return true;
-}
-
-inline void bad_group(const Input &in, FILE *fp, const Bad &bad, Report &report) {
-  report.fail(in.label(), line_of_number(fp, bad.at), bad.what);
-}
-
 // The records of the search's layout, one per derivation that cxcfile gives, zero-filled: no
 // components, complexity 0.
 inline void allocate_tables(ComponentData *cd) {
@@ -301,8 +251,8 @@ inline std::string bad_token(const char *data, const TokenSpan &bad) {
 // warning, or bad input (what says what is wrong).
 enum class DepCheck { kStore, kNothing, kSkipped, kBad };
 
-inline DepCheck check_dep(const ComponentData *cd, int k, const int64_t *t, bool is_blank,
-                          std::string &what) {
+[[gnu::always_inline]] inline DepCheck check_dep(const ComponentData *cd, int k, const int64_t *t,
+                                                 bool is_blank, std::string &what) {
   if (k < 2 || k > 5) {
     if (k > 5) {
       what = std::to_string(k - 3) + " components, at most 2 allowed";
@@ -325,8 +275,8 @@ inline DepCheck check_dep(const ComponentData *cd, int k, const int64_t *t, bool
 }
 
 // Stores what a depfile line of the common form gives (text::common_lines: 2 to 5 tokens of
-// at most 8 digits) when it is good input, as dep_piece would; false when it is not, for
-// dep_piece to say what is wrong.
+// at most 8 digits) when it is good input, as check_dep and store_components would; false when
+// it is not, for check_dep to say what is wrong.
 inline bool store_common(const ComponentData *cd, const text::LineTokens &l) {
   const int n = l.k - 3;
   const int32_t c = l.t[0], first = n >= 1 ? l.t[2] : 0, second = n >= 2 ? l.t[3] : 0;
@@ -338,40 +288,7 @@ inline bool store_common(const ComponentData *cd, const text::LineTokens &l) {
 
 inline const char *const kFewTokens = "fewer than two tokens; skipped";
 
-// One piece of the depfile with k tokens, the first four of value t: stored (by store, or as
-// the one-thread reading stores it), skipped with a warning, or bad input (false, the step
-// fails).
-struct StorePiece {
-  void operator()(const ComponentData *cd, int k, const int64_t *t) const {
-    store_components(cd, static_cast<int>(t[0]), t[1], k - 3, t[2], t[3]);
-  }
-};
-template <class Store = StorePiece>
-inline bool dep_piece(ComponentData *cd, int k, const int64_t *t, bool is_blank,
-                      const std::string &file, long line, Report &report, Store store = {}) {
-  std::string what;
-  switch (check_dep(cd, k, t, is_blank, what)) {
-    case DepCheck::kStore:
-      store(cd, k, t);
-      return true;
-    case DepCheck::kNothing:
-      return true;
-    case DepCheck::kSkipped:
-      report.warn(file, line, kFewTokens);
-      return true;
-    case DepCheck::kBad:
-      report.fail(file, line, what);
-      return false;
-  }
-  return true;
-}
-
-// The tables read one after the other, as streams; a failed step throws tableload::Failure.
-void load_sequential(ComponentData *cd);
-
-// The tables read side by side in chunks; false (nothing read) when a file that opens is not a
-// regular file, or when the first step that failed ran out of memory: the one-thread reading,
-// which needs less, may then still succeed. A failed step throws tableload::Failure.
-bool load_parallel(ComponentData *cd, int threads, size_t chunk);
+// The loading steps of the five tables, in the order of their messages.
+void plan(tableload::Plan &p, ComponentData *cd);
 
 }  // namespace tablerules

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "loader.h"
 #include "messages.h"
 #include "searchtables.h"
-#include "tableload.h"
 #include "tablerules.h"
 #include "threads.h"
 
@@ -38,18 +38,9 @@ static void clear_tables(ComponentData *cd) {
 
 int loadtables(ComponentData *cd, int threads, size_t chunk) {
   clear_tables(cd);
-  return tableload::load_or_fall_back(
-      threads,
-      [&](int n) {
-        if (!tablerules::load_parallel(cd, n, chunk)) return false;
-        finishsearchtables(*cd->search, cd->recip, n);
-        return true;
-      },
-      [&] { clear_tables(cd); },
-      [&] {
-        tablerules::load_sequential(cd);
-        finishsearchtables(*cd->search, cd->recip);
-      });
+  return tableload::load(
+      threads, chunk, [&](tableload::Plan &p) { tablerules::plan(p, cd); },
+      [&] { clear_tables(cd); });
 }
 
 int readcomponentdata(ComponentData *cd) {

@@ -1,0 +1,139 @@
+#include "loader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "messages.h"
+#include "numbers.h"
+
+namespace tableload {
+
+OpenedTable::OpenedTable(const std::string &name) {
+  if (!name.empty()) fp_ = std::fopen(name.c_str(), "r");
+  if (!fp_) {
+    err_ = name.empty() ? ENOENT : errno;
+    return;
+  }
+  struct stat st;
+  if (fstat(fileno(fp_), &st) == 0 && S_ISREG(st.st_mode)) {
+    regular_ = true;
+    size_ = static_cast<uint64_t>(st.st_size);
+  }
+}
+
+OpenedTable::~OpenedTable() {
+  if (fp_) std::fclose(fp_);
+}
+
+bool is_regular(FILE *fp) {
+  struct stat st;
+  return fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long Step::line_of_offset(uint64_t offset) const {
+  if (seekable) return text::line_of_offset(fp, offset);
+  if (!block || offset < block->start) return lines_before + 1;
+  const size_t n = std::min<uint64_t>(offset - block->start, block->size);
+  return lines_before + 1 + std::count(block->data, block->data + n, '\n');
+}
+
+struct Plan::ActionStep : StepBase {
+  explicit ActionStep(std::function<bool(Report &)> f) : run_(std::move(f)) {}
+  std::function<bool(Report &)> run_;
+  bool run(Report &report) override { return run_(report); }
+  bool open() override { return true; }
+  Job job(Report &report, size_t, Recycler<std::vector<char>> &) override {
+    Job j;
+    j.finish = [this, &report] { return run_(report); };
+    return j;
+  }
+};
+
+void Plan::action(std::function<bool(Report &)> run) {
+  steps_.push_back(std::make_unique<ActionStep>(std::move(run)));
+}
+
+void Plan::run_sequential() {
+  for (const auto &s : steps_) {
+    if (s->wanted && !s->wanted()) continue;
+    Report report(true);
+    if (!s->run(report)) throw Failure();
+  }
+  if (then_) then_(1);
+}
+
+Plan::Threaded Plan::run_threaded(int threads, size_t chunk) {
+  for (const auto &s : steps_) {
+    if (!s->open()) return kStreams;
+  }
+  AllocationsThrow throws;
+  std::vector<Report> reports(steps_.size());
+  Engine engine(reports);
+  Recycler<std::vector<char>> buffers;
+  // Steps that others wait for go to the engine first, so that their chunks are parsed first.
+  std::vector<bool> awaited(steps_.size(), false);
+  for (const auto &s : steps_) {
+    for (int a : s->after) awaited[static_cast<size_t>(a)] = true;
+  }
+  std::vector<size_t> order;
+  for (size_t i = 0; i < steps_.size(); ++i) {
+    if (awaited[i]) order.push_back(i);
+  }
+  for (size_t i = 0; i < steps_.size(); ++i) {
+    if (!awaited[i]) order.push_back(i);
+  }
+  std::vector<int> id(steps_.size(), -1);
+  for (size_t i : order) {
+    Job j = steps_[i]->job(reports[i], chunk, buffers);
+    j.step = static_cast<int>(i);
+    for (int a : steps_[i]->after) j.after.push_back(id[static_cast<size_t>(a)]);
+    id[i] = engine.add(std::move(j));
+  }
+  engine.run(threads, std::max<size_t>(4, static_cast<size_t>(threads)));
+  if (out_of_memory_first(reports)) return kOutOfMemory;
+  const bool failed =
+      std::any_of(reports.begin(), reports.end(), [](const Report &r) { return r.failed(); });
+  if (!failed && then_) {
+    try {
+      then_(threads);
+    } catch (const std::bad_alloc &) {
+      return kOutOfMemory;
+    }
+  }
+  return print_reports(reports) ? kDone : kFailed;
+}
+
+int load(int threads, size_t chunk, const std::function<void(Plan &)> &define,
+         const std::function<void()> &reset) {
+  try {
+    std::unique_ptr<Plan> plan = std::make_unique<Plan>();
+    define(*plan);
+    if (threads > 1) {
+      Plan::Threaded r = Plan::kOutOfMemory;
+      try {
+        r = plan->run_threaded(threads, chunk);
+      } catch (const std::bad_alloc &) {
+      }
+      if (r == Plan::kDone) return 0;
+      if (r == Plan::kFailed) return 1;
+      if (r == Plan::kOutOfMemory) {
+        plan.reset();
+        reset();
+        plan = std::make_unique<Plan>();
+        define(*plan);
+      }
+    }
+    plan->run_sequential();
+  } catch (const std::bad_alloc &) {
+    std::fputs(text::kOutOfMemory, stderr);
+    return 1;
+  } catch (const Failure &) {
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tableload

@@ -1,0 +1,65 @@
+// The loading steps of scorecomplexity's tables, which the table loader runs on one thread or
+// on several.
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "deprules.h"
+#include "numbertable.h"
+#include "tablerules.h"
+#include "tables.h"
+
+namespace tablerules {
+
+namespace {
+
+using tableload::NumberTable;
+
+// A table file of scorecomplexity and its messages: one that cannot be opened (err is the errno
+// of the failed open: the name and the reason, or that the option was left empty) or read.
+tableload::TableFile table_file(const pipeline::FileOption &f) {
+  return {f.name,
+          [&f](int err) {
+            return *f.name ? text::cannot_read(f.what, f.name, err)
+                           : text::not_given(f.what, f.option, "scorecomplexity");
+          },
+          [&f](const std::string &) { return text::cannot_read(f.what); }};
+}
+
+// The name of a table file in messages ("cxcfile <name>").
+std::string label(const pipeline::FileOption &f) {
+  return std::string(f.option) + " " + f.name;
+}
+
+}  // namespace
+
+void plan(tableload::Plan &p, ComponentData *cd) {
+  p.table<NumberTable<EnumSink>>(table_file(kEnumindFile), label(kEnumindFile), true, cd);
+  // The counts of derivations: every table of derivations waits for them.
+  auto &nder = p.table<NumberTable<NderSink>>(table_file(kCxcFile), label(kCxcFile), true, cd);
+  const int counted = p.last();
+  // The allocation tells the depfile's rules, which come later, that its chunks can be stored
+  // as they are parsed.
+  auto dep = std::make_shared<DepRules *>(nullptr);
+  p.action([cd, dep](Report &) {
+    allocate_tables(cd);
+    (*dep)->allocated();
+    return true;
+  });
+  p.after({counted});
+  const int allocated = p.last();
+  *dep = &p.table<DepRules>(table_file(kDepFile), cd, label(kDepFile));
+  p.after({allocated});
+  p.table<NumberTable<ValueSink>>(table_file(kCxFile), label(kCxFile), true, cd, true);
+  p.after({allocated});
+  // The second reading of cxcfile checks derivation indices against the counts, which only a
+  // triple lowering a count can break: it is read only then, and warns about nothing new.
+  p.table<NumberTable<ValueSink>>(table_file(kCxcFile), label(kCxcFile), false, cd, false);
+  p.after({allocated});
+  p.when([&nder] { return nder.sink().lowered.load(); });
+  p.table<NumberTable<RecipSink>>(table_file(kRmatFile), label(kRmatFile), true, cd);
+  p.then([cd](int threads) { finishsearchtables(*cd->search, cd->recip, threads); });
+}
+
+}  // namespace tablerules
