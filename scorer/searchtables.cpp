@@ -1,6 +1,7 @@
 #include "searchtables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -371,23 +372,31 @@ void finishsearchtables(SearchTables &t, const int *recip, int threads) {
     }
     bound[static_cast<size_t>(p)] = lo;
   }
-  auto part = [&t, recip, &bound, total](int p) {
+  // A part that runs out of memory (a concept of very many derivations) is reported once all
+  // parts are done: nothing may leave a thread, nor this call while a thread runs.
+  std::atomic<bool> out_of_memory{false};
+  auto part = [&t, recip, &bound, total, &out_of_memory](int p) {
     const int to = bound[static_cast<size_t>(p) + 1];
-    finish_range(t, recip, bound[static_cast<size_t>(p)], to,
-                 to < NCONCEPTS ? t.concepts[to].first : total);
+    try {
+      finish_range(t, recip, bound[static_cast<size_t>(p)], to,
+                   to < NCONCEPTS ? t.concepts[to].first : total);
+    } catch (const std::bad_alloc &) {
+      out_of_memory.store(true);
+    }
   };
   std::vector<std::thread> pool;
   int started = 1;
-  for (; started < parts; ++started) {
-    try {
-      pool.emplace_back(part, started);
-    } catch (const std::system_error &) {
-      break;  // the parts left are finished here
-    }
+  try {
+    pool.reserve(static_cast<size_t>(parts) - 1);
+    for (; started < parts; ++started) pool.emplace_back(part, started);
+  } catch (const std::system_error &) {
+    // The parts left are finished here.
+  } catch (const std::bad_alloc &) {
   }
   for (int p = started; p < parts; ++p) part(p);
   part(0);
   for (std::thread &th : pool) th.join();
+  if (out_of_memory.load()) throw std::bad_alloc();
 }
 
 void unpacksearchtables(ComponentData *cd) {
