@@ -22,7 +22,6 @@
 CostParams ps;
 
 using tableload::Block;
-using tableload::for_each_line;
 using tableload::Job;
 using tableload::Report;
 
@@ -53,7 +52,7 @@ class NeedRules {
     c.odd_line = c.stop_line = -1;
     c.above = 0;
     std::string token;  // a NUL-terminated copy for strtod, its buffer reused
-    c.lines = for_each_line(b, [&](std::string_view line, long at) {
+    c.lines = text::for_each_block_line(b.data, b.size, [&](std::string_view line, long at) {
       size_t pos = 0;
       for (std::string_view t; !(t = text::next_token(line, pos)).empty();) {
         token.assign(t);
@@ -206,7 +205,7 @@ class CompexRules {
     c.first = spare_first_.get();
     c.first.clear();
     c.bad_line = -1;
-    for_each_line(b, [&](std::string_view line, long at) {
+    text::for_each_block_line(b.data, b.size, [&](std::string_view line, long at) {
       std::string_view bad;
       c.first.push_back(c.values.size());
       line_values(line, c.values, bad);

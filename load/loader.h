@@ -30,6 +30,9 @@
 
 namespace tableload {
 
+static_assert(Block::kPadding == text::LineReader::kPadding &&
+              Block::kPadding == ChunkedFile::kPadding);
+
 // A table file of a step: its name (a table named "-" is the file of that name, as the check
 // against the result file has it) and the messages when it cannot be opened (given the errno)
 // or read (given the reason, strerror's text).

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,5 +112,21 @@ class LineReader {
   std::unique_ptr<Inflater> z_;
   std::function<void()> wait_hook_;
 };
+
+// Calls f(line, index) for every line of the len characters at p (a block of next_block, a
+// chunk of the threaded table loader), without its line end; index counts from 0, and f returns
+// false to stop. Returns the lines given.
+template <class F>
+long for_each_block_line(const char *p, size_t len, F &&f) {
+  const char *const end = p + len;
+  long n = 0;
+  while (p < end) {
+    const void *nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const char *stop = nl ? static_cast<const char *>(nl) : end;
+    if (!f(std::string_view(p, static_cast<size_t>(stop - p)), n++)) break;
+    p = nl ? stop + 1 : end;
+  }
+  return n;
+}
 
 }  // namespace text

@@ -47,13 +47,10 @@ struct TestRules {
   };
   void parse(const Block &b, Chunk &c) {
     c.words.clear();
-    const char *p = b.data, *end = b.data + b.size;
-    while (p < end) {
-      const char *nl = static_cast<const char *>(std::memchr(p, '\n', end - p));
-      const char *stop = nl ? nl : end;
-      c.words.emplace_back(p, stop);
-      p = nl ? nl + 1 : end;
-    }
+    text::for_each_block_line(b.data, b.size, [&](std::string_view line, long) {
+      c.words.emplace_back(line);
+      return true;
+    });
   }
   Job::Outcome take(Chunk &c, tableload::Step &s) {
     for (const std::string &w : c.words) {
