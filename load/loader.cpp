@@ -1,9 +1,11 @@
 #include "loader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "messages.h"
@@ -31,6 +33,37 @@ OpenedTable::~OpenedTable() {
 bool is_regular(FILE *fp) {
   struct stat st;
   return fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+StreamCopy::StreamCopy() {
+  const char *dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/partscore-table.XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) {
+    err_ = errno;
+    return;
+  }
+  unlink(path.c_str());
+  fp_ = fdopen(fd, "w+");
+  if (!fp_) {
+    err_ = errno;
+    close(fd);
+  }
+}
+
+StreamCopy::~StreamCopy() {
+  if (fp_) std::fclose(fp_);
+}
+
+void StreamCopy::write(const char *data, size_t size) {
+  if (fp_ && !err_ && std::fwrite(data, 1, size, fp_) != size) err_ = errno ? errno : EIO;
+}
+
+FILE *StreamCopy::reread() {
+  if (fp_ && !err_ && (std::fflush(fp_) != 0 || std::fseek(fp_, 0, SEEK_SET) != 0)) {
+    err_ = errno ? errno : EIO;
+  }
+  return err_ ? nullptr : fp_;
 }
 
 long Step::line_of_offset(uint64_t offset) const {

@@ -26,6 +26,7 @@
 
 #include "blocks.h"
 #include "lines.h"
+#include "messages.h"
 #include "tableload.h"
 
 namespace tableload {
@@ -88,16 +89,39 @@ struct Step {
 // Whether fp is a regular file, which can be read again from its start.
 bool is_regular(FILE *fp);
 
+// A copy of what a stream gave, in an unnamed temporary file, for a step that reads the same
+// table again (a pipe gives its lines once).
+class StreamCopy {
+ public:
+  // Creates the file in $TMPDIR (/tmp without it); err() tells whether that failed.
+  StreamCopy();
+  ~StreamCopy();
+  StreamCopy(const StreamCopy &) = delete;
+  StreamCopy &operator=(const StreamCopy &) = delete;
+
+  void write(const char *data, size_t size);
+  // The copy, read from its start; null when it could not be made whole (err() says why).
+  FILE *reread();
+  int err() const { return err_; }
+
+ private:
+  FILE *fp_ = nullptr;
+  int err_ = 0;
+};
+
 // Reads an open table file from where it stands, as a stream with the given rules, on the
-// calling thread: the one-thread form. False when the step failed (the report says why).
+// calling thread: the one-thread form. False when the step failed (the report says why). Every
+// block read also goes to copy, when one is given.
 template <class Rules>
-bool read_stream(const TableFile &file, FILE *fp, Rules &rules, Report &report) {
+bool read_stream(const TableFile &file, FILE *fp, Rules &rules, Report &report,
+                 StreamCopy *copy = nullptr) {
   Step step{report, nullptr, fp, is_regular(fp)};
   text::LineReader in(fileno(fp), text::Gzip::kAsIs);
   typename Rules::Chunk chunk;
   const char *data;
   size_t size;
   while (in.next_block(data, size)) {
+    if (copy) copy->write(data, size);
     const Block b{data, size, in.block_offset(), true};
     step.block = &b;
     step.lines_before = in.lines_before_block();
@@ -203,6 +227,13 @@ class Plan {
   // The last step listed is taken only when wanted() says so as it begins (its chunks may have
   // been parsed already); otherwise it is passed over without messages.
   void when(std::function<bool()> wanted) { steps_.back()->wanted = std::move(wanted); }
+  // The last step listed reads the file of the given table step once more. When that file is
+  // not a regular file (a pipe gives its lines once), the first reading keeps a copy of what it
+  // read, and the second reads the copy.
+  void again(int step) {
+    steps_.back()->source = steps_[static_cast<size_t>(step)].get();
+    steps_[static_cast<size_t>(step)]->keep_copy = true;
+  }
 
   // Called once every step has succeeded, on the calling thread, with the number of threads it
   // may use (1 in the one-thread run), before the messages of a threaded run are written.
@@ -225,10 +256,16 @@ class Plan {
     virtual ~StepBase() = default;
     std::vector<int> after;
     std::function<bool()> wanted;
+    StepBase *source = nullptr;  // the step whose file this one reads again
+    bool keep_copy = false;      // a later step reads this one's file again
+    // What a first reading kept of a file that is not a regular file, for the second reading.
+    std::unique_ptr<StreamCopy> copy;
     // One thread: false when the step failed.
     virtual bool run(Report &report) = 0;
     // Threaded: opens the file; false when it opens but is not a regular file.
     virtual bool open() = 0;
+    // Whether the step's file is open and not a regular file.
+    virtual bool stream() const { return false; }
     virtual Job job(Report &report, size_t chunk, Recycler<std::vector<char>> &buffers) = 0;
   };
 
@@ -245,14 +282,27 @@ class Plan {
 
     // On the file opened for the threaded run, if there was one: a pipe cannot be opened twice.
     bool run(Report &report) override {
+      if (source && source->copy) {
+        FILE *again = source->copy->reread();
+        if (!again) {
+          report.fail(text::cannot_copy(file.name, source->copy->err()));
+          return false;
+        }
+        return read_stream(file, again, rules, report);
+      }
       if (!opened) opened = std::make_unique<OpenedTable>(file.name);
       if (!opened->fp()) {
         report.fail(file.unopened(opened->err()));
         return false;
       }
-      return read_stream(file, opened->fp(), rules, report);
+      if (keep_copy && !opened->regular()) copy = std::make_unique<StreamCopy>();
+      return read_stream(file, opened->fp(), rules, report, copy.get());
     }
+    bool stream() const override { return opened && opened->fp() && !opened->regular(); }
     bool open() override {
+      // A stream read again is read from the first reading's copy: opening it again could
+      // wait for a writer that has gone (a named FIFO).
+      if (source && source->stream()) return false;
       opened = std::make_unique<OpenedTable>(file.name);
       if (!opened->fp()) unopened = file.unopened(opened->err());
       return !opened->fp() || opened->regular();

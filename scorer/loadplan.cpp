@@ -58,6 +58,7 @@ void plan(tableload::Plan &p, ComponentData *cd) {
   p.table<NumberTable<ValueSink>>(table_file(kCxcFile), label(kCxcFile), false, cd, false);
   p.after({allocated});
   p.when([&nder] { return nder.sink().lowered.load(); });
+  p.again(counted);
   p.table<NumberTable<RecipSink>>(table_file(kRmatFile), label(kRmatFile), true, cd);
   p.then([cd](int threads) { finishsearchtables(*cd->search, cd->recip, threads); });
 }

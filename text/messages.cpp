@@ -55,6 +55,11 @@ std::string cannot_read(std::string_view what, std::string_view name, std::strin
   return s;
 }
 
+std::string cannot_copy(std::string_view name, int err) {
+  return "couldn't keep a copy of " + std::string(name) +
+         " to read it again: " + std::strerror(err) + " (TMPDIR sets where the copy goes)\n";
+}
+
 std::string not_given(std::string_view what, std::string_view option, std::string_view program) {
   std::string s = couldnt_read(what);
   s.append(": no --").append(option).append(" given (").append(program);

@@ -25,6 +25,9 @@ std::string cannot_read(std::string_view what);
 std::string cannot_read(std::string_view what, std::string_view name, int err);
 // The same with a reason of its own ("the gzip data is corrupt").
 std::string cannot_read(std::string_view what, std::string_view name, std::string_view reason);
+// "couldn't keep a copy of <name> to read it again: <strerror of err> (TMPDIR sets where the
+// copy goes)": a table that is a pipe, read twice.
+std::string cannot_copy(std::string_view name, int err);
 // "couldn't read <what>: no --<option> given (<program> --help lists the options)": a
 // required file option left empty.
 std::string not_given(std::string_view what, std::string_view option, std::string_view program);
