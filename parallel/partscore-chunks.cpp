@@ -29,12 +29,10 @@
 //
 // NAME is the partition file as the user named it; messages of the chunks name it and the lines
 // of the whole file.
-#include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +42,7 @@
 #include <vector>
 
 #include "chunks.h"
+#include "lines.h"
 
 namespace {
 
@@ -107,42 +106,35 @@ std::vector<long> read_list(const std::string &dir) {
   return out;
 }
 
-// A partition file opened through zlib, which reads a gzip-compressed file as the text it holds
-// and any other file as it is.
+// A partition file read as the programs read it (text::LineReader: "-" is standard input, a
+// gzip-compressed file gives the text it holds), given as bytes.
 class Source {
  public:
-  explicit Source(const char *name) {
-    const bool stdin_ = std::strcmp(name, "-") == 0;
-    const int fd = stdin_ ? dup(0) : open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      error_ = std::strerror(errno);
-      return;
-    }
-    gz_ = gzdopen(fd, "rb");
-    if (!gz_) {
-      close(fd);
-      error_ = "out of memory";
-    }
+  explicit Source(const char *name) : in_(name, text::Gzip::kText) {
+    if (in_.open_error()) error_ = std::strerror(in_.open_error());
   }
-  ~Source() {
-    if (gz_) gzclose(gz_);
-  }
-  Source(const Source &) = delete;
-  Source &operator=(const Source &) = delete;
-  bool ok() const { return gz_ != nullptr; }
+  bool ok() const { return in_.open_error() == 0; }
   const std::string &error() const { return error_; }
+  // Up to n bytes into buf: 0 at the end of the input, -1 when it cannot be read (error()).
   long read(char *buf, size_t n) {
-    const int got = gzread(gz_, buf, static_cast<unsigned>(std::min<size_t>(n, INT_MAX / 2)));
-    if (got < 0) {
-      int code = 0;
-      const char *text = gzerror(gz_, &code);
-      error_ = code == Z_ERRNO ? std::strerror(errno) : text;
+    while (at_ == size_) {
+      at_ = size_ = 0;
+      if (!in_.next_block(data_, size_)) {
+        if (!in_.failed()) return 0;
+        error_ = in_.error();
+        return -1;
+      }
     }
-    return got;
+    const size_t k = std::min(n, size_ - at_);
+    std::memcpy(buf, data_ + at_, k);
+    at_ += k;
+    return static_cast<long>(k);
   }
 
  private:
-  gzFile gz_ = nullptr;
+  text::LineReader in_;
+  const char *data_ = nullptr;  // the block in hand, valid until the next next_block
+  size_t size_ = 0, at_ = 0;
   std::string error_;
 };
 

@@ -112,6 +112,16 @@ case $case in
     done
     # The long line is one result line, the bad lines were all in the way.
     [ "$(wc -l <world/mixed-1k.out)" = 312 ] || fail "not one result line per partition line"
+    # A gzip file with bytes after its data is read as the programs read it: a single run fails
+    # on it, and so does the runner, with the reason and without a result file.
+    { gzip -c world/no_a.txt; printf 'trailing bytes\n'; } >world/garbage.gz
+    single "$program" garbage.gz garbage
+    [ "$(cat world/garbage.single.status)" = 1 ] || fail "garbage: the single run's status"
+    spread garbage -S "$hosts" --chunk 1k --partfile garbage.gz "$program"
+    [ "$(cat world/garbage.status)" = 1 ] || fail "garbage: the runner's status"
+    grep -qF "couldn't read partitions garbage.gz: the gzip data is corrupt" world/garbage.err ||
+      fail "garbage: no reason given"
+    [ ! -e world/garbage.out ] || fail "garbage: a result file was written"
     no_leftovers
     ;;
 
