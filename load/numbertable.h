@@ -184,14 +184,9 @@ class NumberTable {
   long number_line(const Step &s, uint64_t index) const {
     if (s.seekable) return text::line_of_number(s.fp, index);
     if (!s.block || index < first_) return s.lines_before + 1;
-    long line = s.lines_before + 1;
-    const char *p = s.block->data, *end = p + s.block->size;
-    for (uint64_t k = first_;; ++k) {
-      for (; p < end && text::is_space(*p); ++p) line += *p == '\n';
-      if (p == end || k == index) return line;
-      if (*p == '+' || *p == '-') ++p;
-      while (p < end && *p >= '0' && *p <= '9') ++p;
-    }
+    text::NumberLine at(index, first_, s.lines_before + 1);
+    at.walk(s.block->data, s.block->size);
+    return at.line();
   }
 
   std::string label_;

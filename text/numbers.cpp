@@ -241,16 +241,32 @@ size_t NumberScanner::take(int *out, size_t max) {
   return n;
 }
 
+bool NumberLine::walk(const char *p, size_t n) {
+  for (const char *end = p + n; p < end && !found_; ++p) {
+    const char c = *p;
+    if (in_number_ && digit(c) < 10) continue;
+    in_number_ = false;
+    if (is_space(c)) {
+      line_ += c == '\n';
+    } else if (k_ == index_ || (c != '+' && c != '-' && digit(c) >= 10)) {
+      // Text that is not a number ends the reading: every later number would begin there.
+      found_ = true;
+    } else {
+      ++k_;
+      in_number_ = true;
+    }
+  }
+  return found_;
+}
+
 long line_of_number(FILE *fp, uint64_t index) {
   if (std::fseek(fp, 0, SEEK_SET) != 0) return 0;
-  long line = 1;
-  int ch = std::fgetc(fp);
-  for (uint64_t k = 0;; ++k) {
-    for (; ch != EOF && is_space(static_cast<char>(ch)); ch = std::fgetc(fp)) line += ch == '\n';
-    if (ch == EOF || k == index) return line;
-    if (ch == '+' || ch == '-') ch = std::fgetc(fp);
-    while (ch != EOF && digit(static_cast<char>(ch)) < 10) ch = std::fgetc(fp);
+  NumberLine at(index);
+  char buf[1 << 16];
+  for (size_t got; (got = std::fread(buf, 1, sizeof buf, fp)) > 0;) {
+    if (at.walk(buf, got)) break;
   }
+  return at.line();
 }
 
 long line_of_offset(FILE *fp, uint64_t offset) {

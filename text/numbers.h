@@ -88,6 +88,26 @@ class NumberScanner {
   std::string stop_text_;
 };
 
+// The line on which a number begins, found by walking the text in pieces and taking the
+// numbers as "%d" reads them; for messages.
+class NumberLine {
+ public:
+  // Looks for the number of the given index, first being the index of the first number walked
+  // and line the line of the first character walked.
+  NumberLine(uint64_t index, uint64_t first = 0, long line = 1)
+      : index_(index), k_(first), line_(line) {}
+  // Walks the n characters at p; true once the number is found.
+  bool walk(const char *p, size_t n);
+  // The line of the number once found; before that, of the end of what was walked.
+  long line() const { return line_; }
+
+ private:
+  uint64_t index_, k_;
+  long line_;
+  bool in_number_ = false;  // the last character walked is a sign or a digit of a number
+  bool found_ = false;
+};
+
 // Line (from 1) on which the number of the given index (from 0) begins in the file fp, read
 // from its start; for messages. The numbers before it are taken as "%d" reads them.
 long line_of_number(FILE *fp, uint64_t index);

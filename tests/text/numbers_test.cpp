@@ -192,4 +192,25 @@ TEST(NumberScanner, BeyondThirtyTwoBitsAndLineNumbers) {
   }
 }
 
+// The line of every number of a text, walked whole and in two pieces cut anywhere, from the
+// start and from a later number: the line of the number's first character, signs included;
+// past the last number, or at text that is not a number, the line where the reading ends.
+TEST(NumberLine, LineOfEveryNumberWalkedInPieces) {
+  const std::string text = "12 -3\n\n+4\t5\n-\n6+7 8x 9\n";
+  const long want[] = {1, 1, 3, 3, 4, 5, 5, 5, 5, 5, 5};
+  for (uint64_t index = 0; index < std::size(want); ++index) {
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      text::NumberLine at(index);
+      if (!at.walk(text.data(), cut)) at.walk(text.data() + cut, text.size() - cut);
+      EXPECT_EQ(at.line(), want[index]) << "number " << index << ", cut at " << cut;
+    }
+    TempFile f(text.c_str());
+    EXPECT_EQ(line_of_number(f.fp, index), want[index]) << "number " << index;
+  }
+  // Walking from the third number, on line 3.
+  text::NumberLine at(5, 2, 3);
+  at.walk(text.data() + 7, text.size() - 7);
+  EXPECT_EQ(at.line(), 5);
+}
+
 }  // namespace
