@@ -1,6 +1,6 @@
 // The fast number reader of the integer tables against "%d" conversions: the same numbers, and
 // the reading ends where the conversions end (a number beyond the 32-bit range is reported).
-// The first byte of the input chooses the read size and how many numbers each call takes.
+// The first byte of the input chooses how many numbers each call takes.
 #include <climits>
 #include <cstdio>
 #include <vector>
@@ -10,12 +10,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  const size_t block = 1 + (data[0] & 0x3f) * 7;
-  const size_t per_call = 1 + (data[0] >> 6) * 5;
+  const size_t per_call = 1 + (data[0] % 16) * 3;
   const std::string_view text(reinterpret_cast<const char *>(data) + 1, size - 1);
-  fuzz::MemFile fast(text), slow(text);
+  fuzz::MemFile slow(text);
+  // The text as a block of the line reader gives it: 64 zero bytes after it.
+  std::vector<char> block(text.begin(), text.end());
+  block.resize(text.size() + 64, '\0');
 
-  text::NumberScanner scanner(fast.fp(), block);
+  text::NumberScanner scanner(block.data(), text.size());
   std::vector<int> got(per_call);
   size_t have = 0, used = 0;  // numbers in got, numbers of got compared
   uint64_t index = 0;

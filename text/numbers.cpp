@@ -41,74 +41,39 @@ int64_t token_value(std::string_view token) {
   return negative ? -s : s;
 }
 
-NumberScanner::NumberScanner(FILE *fp, size_t block)
-    : fp_(fp), block_(block < 2 * kFast ? 2 * kFast : block), buf_(block_ + 1), data_(buf_.data()) {
-  buf_[0] = '\0';
-}
-
-NumberScanner::NumberScanner(const char *data, size_t len) : data_(data), end_(len), eof_(true) {}
+NumberScanner::NumberScanner(const char *data, size_t len) : data_(data), end_(len) {}
 
 // The reading ends at the word at pos: keep where it is and how it begins.
 void NumberScanner::stop_at(size_t pos) {
   status_ = kEnd;
   stopped_ = true;
-  if (end_ - pos < kStopText && !eof_) {
-    pos_ = pos;
-    refill();
-    pos = pos_;
-  }
-  stop_offset_ = before_ + pos;
+  stop_offset_ = pos;
   size_t n = 0;
   while (n < kStopText && pos + n < end_ && !is_space(data_[pos + n])) ++n;
   stop_text_.assign(data_ + pos, n);
 }
 
-// Keeps the unread rest, reads the next block behind it and puts a zero sentinel at the end.
-bool NumberScanner::refill() {
-  if (eof_) return false;
-  size_t rest = end_ - pos_;
-  std::memmove(buf_.data(), buf_.data() + pos_, rest);
-  before_ += pos_;
-  pos_ = 0;
-  end_ = rest;
-  size_t got = std::fread(buf_.data() + end_, 1, block_ - end_, fp_);
-  end_ += got;
-  buf_[end_] = '\0';
-  if (got == 0) eof_ = true;
-  return got > 0;
-}
-
-// One number near the end of the buffer, refilling as needed. False when the reading ends;
-// status_ tells why.
+// One number, the careful way (near the end of the text, or a long one): the zero byte after
+// the text ends every run of digits or white space. False when the reading ends; status_ tells
+// why.
 bool NumberScanner::one_slow(int &v) {
-  for (;;) {
-    while (is_space(data_[pos_])) ++pos_;
-    if (pos_ != end_) break;
-    if (!refill()) {
-      status_ = kEnd;
-      return false;
-    }
+  while (is_space(data_[pos_])) ++pos_;
+  if (pos_ >= end_) {
+    status_ = kEnd;
+    return false;
   }
-  if (end_ - pos_ < kFast && !eof_) refill();
   const size_t word = pos_;
   bool negative = false;
-  if (data_[pos_] == '+' || data_[pos_] == '-') {
-    negative = data_[pos_++] == '-';
-    if (pos_ == end_) refill();
-  }
-  if (digit(data_[pos_]) >= 10) {
-    stop_at(word);  // the refill above keeps the sign and what follows it in the buffer
+  if (data_[pos_] == '+' || data_[pos_] == '-') negative = data_[pos_++] == '-';
+  if (pos_ >= end_ || digit(data_[pos_]) >= 10) {
+    stop_at(word);
     return false;
   }
   constexpr uint64_t kCap = uint64_t{1} << 31;
   uint64_t value = 0;
-  for (;;) {
-    while (digit(data_[pos_]) < 10) {
-      value = value * 10 + digit(data_[pos_]);
-      if (value > kCap) value = kCap + 1;  // beyond the range either way; stays there
-      ++pos_;
-    }
-    if (pos_ != end_ || !refill()) break;
+  for (; pos_ < end_ && digit(data_[pos_]) < 10; ++pos_) {
+    value = value * 10 + digit(data_[pos_]);
+    if (value > kCap) value = kCap + 1;  // beyond the range either way; stays there
   }
   if (value > kCap || (!negative && value == kCap)) {
     status_ = kOverflow;

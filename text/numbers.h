@@ -28,16 +28,14 @@ inline uint64_t digits8(const char *q, int len) {
 // the 64-bit range saturate, so every out-of-range value stays out of range.
 int64_t token_value(std::string_view token);
 
-// Reads a file in large blocks and yields its integers as "%d" does: any C white space
-// separates them, each has an optional sign and leading zeros, and the first text that is not a
-// number ends the reading. Numbers are parsed in batches in a tight loop; the line of a number
-// is found afterwards, only when a message needs it (line_of_number).
+// Yields the integers of a text as "%d" does: any C white space separates them, each has an
+// optional sign and leading zeros, and the first text that is not a number ends the reading.
+// Numbers are parsed in batches in a tight loop; the line of a number is found afterwards, only
+// when a message needs it (NumberLine). A table is read a block of whole lines at a time
+// (LineReader::next_block), and no number spans a line.
 class NumberScanner {
  public:
   enum Result { kNumber, kEnd, kOverflow };
-
-  // fp stays the caller's; block is the read size.
-  explicit NumberScanner(FILE *fp, size_t block = size_t{1} << 20);
 
   // Reads the len characters at data, which stay the caller's; data[len] must be readable and
   // hold a zero byte.
@@ -50,7 +48,7 @@ class NumberScanner {
   // One number: kNumber with v set, or why the reading ended.
   Result next(int &v) { return take(&v, 1) == 1 ? kNumber : status_; }
 
-  // kNumber while the reading goes on; kEnd after the end of the file or text that is not a
+  // kNumber while the reading goes on; kEnd after the end of the text or text that is not a
   // number; kOverflow after a number beyond the 32-bit range.
   Result status() const { return status_; }
 
@@ -58,7 +56,7 @@ class NumberScanner {
   uint64_t count() const { return count_; }
 
   // After kEnd: whether the reading stopped at text that is not a number (rather than at the
-  // end of the input), the offset of that text from the start of the input, and its first
+  // end of the text), the offset of that text from the start of the text, and its first
   // characters up to white space (at most kStopText).
   bool stopped() const { return stopped_; }
   uint64_t stop_offset() const { return stop_offset_; }
@@ -70,17 +68,11 @@ class NumberScanner {
   static constexpr long kWindow = 64;  // bytes classified at once
 
   const char *end() const { return data_ + end_; }
-  bool refill();
   bool one_slow(int &v);
   void stop_at(size_t pos);
 
-  FILE *fp_ = nullptr;
-  size_t block_ = 0;
-  std::vector<char> buf_;
-  const char *data_;     // the characters in hand: buf_, or the caller's text
-  uint64_t before_ = 0;  // characters of the input before data_[0]
+  const char *data_;  // the caller's text
   size_t pos_ = 0, end_ = 0;
-  bool eof_ = false;
   Result status_ = kNumber;
   uint64_t count_ = 0;
   bool stopped_ = false;

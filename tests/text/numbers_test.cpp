@@ -58,12 +58,12 @@ std::vector<int> by_fscanf(const std::string &text, int n) {
   return out;
 }
 
-std::vector<int> by_scanner(const std::string &text, int n, size_t block) {
-  TempFile f(text);
-  NumberScanner in(f.fp, block);
+std::vector<int> by_scanner(const std::string &text, int n) {
+  const std::string padded = text + std::string(64, '\0');  // the reader's zero padding
+  NumberScanner in(padded.data(), text.size());
   std::vector<int> all;
   int v[7];
-  // Batches of odd sizes, so that batches and blocks fall anywhere.
+  // Batches of odd sizes, so that batches end anywhere.
   for (size_t got; (got = in.take(v, 1 + all.size() % 7)) > 0;) all.insert(all.end(), v, v + got);
   EXPECT_EQ(in.status(), NumberScanner::kEnd) << text;
   all.resize(all.size() - all.size() % static_cast<size_t>(n));  // the incomplete group
@@ -93,16 +93,14 @@ TEST(NumberScanner, ReadsWhatFscanfReads) {
   };
   for (const std::string &text : texts) {
     for (int n = 1; n <= 3; ++n) {
-      for (size_t block : {size_t{1}, size_t{33}, size_t{40}, size_t{1} << 20}) {
-        EXPECT_EQ(by_scanner(text, n, block), by_fscanf(text, n))
-            << "groups of " << n << ", block " << block << ": \"" << text << '"';
-      }
+      EXPECT_EQ(by_scanner(text, n), by_fscanf(text, n))
+          << "groups of " << n << ": \"" << text << '"';
     }
   }
 }
 
 // Random texts of numbers (signs, leading zeros, runs of every white space), sometimes ended by
-// text that is not a number: long enough that whole windows and block ends are crossed.
+// text that is not a number: long enough that whole windows are crossed.
 TEST(NumberScanner, ReadsWhatFscanfReadsOnRandomTexts) {
   std::mt19937 rng(7);
   const char *spaces[] = {" ", "\n", "\t", "\r\n", "  ", "\v", "\f", "                     "};
@@ -139,21 +137,19 @@ TEST(NumberScanner, ReadsWhatFscanfReadsOnRandomTexts) {
       text += " 1 2 3";
     }
     for (int n : {1, 3}) {
-      for (size_t block : {size_t{97}, size_t{250}, size_t{1} << 20}) {
-        ASSERT_EQ(by_scanner(text, n, block), by_fscanf(text, n))
-            << "round " << round << ", groups of " << n << ", block " << block;
-      }
+      ASSERT_EQ(by_scanner(text, n), by_fscanf(text, n))
+          << "round " << round << ", groups of " << n;
     }
   }
 }
 
 TEST(NumberScanner, ZeroByteEndsTheReading) {
   const std::string text("9 8 7\0 6 5 4", 12);
-  EXPECT_EQ(by_scanner(text, 1, 1 << 20), (std::vector<int>{9, 8, 7}));
+  EXPECT_EQ(by_scanner(text, 1), (std::vector<int>{9, 8, 7}));
   EXPECT_EQ(by_fscanf(text, 1), (std::vector<int>{9, 8, 7}));
 }
 
-TEST(NumberScanner, NumbersAcrossBlockBoundaries) {
+TEST(NumberScanner, NumbersAcrossWindows) {
   std::string text;
   std::vector<int> want;
   for (int i = 0; i < 5000; ++i) {
@@ -161,8 +157,11 @@ TEST(NumberScanner, NumbersAcrossBlockBoundaries) {
     text += std::to_string(v) + (i % 7 == 0 ? "\n" : "  ");
     want.push_back(v);
   }
-  for (size_t block : {size_t{32}, size_t{37}, size_t{64}, size_t{4096}}) {
-    EXPECT_EQ(by_scanner(text, 1, block), want) << block;
+  EXPECT_EQ(by_scanner(text, 1), want);
+  // Every end of the text: the careful way near the end takes over from the windows anywhere.
+  for (size_t cut = text.size() - 200; cut < text.size(); ++cut) {
+    const std::string part = text.substr(0, cut);
+    EXPECT_EQ(by_scanner(part, 1), by_fscanf(part, 1)) << cut;
   }
 }
 
@@ -179,16 +178,15 @@ TEST(NumberScanner, BeyondThirtyTwoBitsAndLineNumbers) {
       {"1-2+3\n\n4 -99999999999", 4, 3},
   };
   for (const auto &c : cases) {
-    for (size_t block : {size_t{40}, size_t{1} << 20}) {
-      TempFile f(c.text);
-      NumberScanner in(f.fp, block);
-      int v;
-      while (in.next(v) == NumberScanner::kNumber) {
-      }
-      EXPECT_EQ(in.status(), NumberScanner::kOverflow) << c.text;
-      EXPECT_EQ(in.count(), c.before) << c.text;
-      EXPECT_EQ(line_of_number(f.fp, in.count()), c.line) << c.text;
+    const std::string text = c.text, padded = text + std::string(64, '\0');
+    NumberScanner in(padded.data(), text.size());
+    int v;
+    while (in.next(v) == NumberScanner::kNumber) {
     }
+    EXPECT_EQ(in.status(), NumberScanner::kOverflow) << c.text;
+    EXPECT_EQ(in.count(), c.before) << c.text;
+    TempFile f(c.text);
+    EXPECT_EQ(line_of_number(f.fp, in.count()), c.line) << c.text;
   }
 }
 
