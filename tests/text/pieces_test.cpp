@@ -86,23 +86,32 @@ std::vector<Piece> plain(const std::string &text) {
   return out;
 }
 
-// The fast form: the blocks of the line reader on fd, cut into pieces, with the fast tokens.
-std::vector<Piece> fast(int fd) {
+// Calls f(block, size, lines before it) for every block of the line reader on fd.
+template <class F>
+void for_each_block(int fd, F &&f) {
   text::LineReader in(fd, text::Gzip::kAsIs);
-  std::vector<Piece> out;
   const char *block;
   size_t size;
-  while (in.next_block(block, size)) {
-    const long before = in.lines_before_block();
+  while (in.next_block(block, size)) f(block, size, in.lines_before_block());
+  EXPECT_FALSE(in.failed()) << in.error();
+}
+
+// A piece with its fast tokens, on line `line` of the file.
+Piece fast_piece(const char *data, size_t n, long line, bool first) {
+  int64_t t[5];
+  const int k = text::piece_tokens(data, n, t);
+  return Piece{std::string(data, n), line, first, k, std::vector<int64_t>(t, t + (k < 5 ? k : 5))};
+}
+
+// The fast form: the blocks of the line reader on fd, cut into pieces, with the fast tokens.
+std::vector<Piece> fast(int fd) {
+  std::vector<Piece> out;
+  for_each_block(fd, [&](const char *block, size_t size, long before) {
     text::for_each_piece(block, size, [&](const char *data, size_t n, uint32_t line, bool first) {
-      int64_t t[5];
-      const int k = text::piece_tokens(data, n, t);
-      out.push_back(Piece{std::string(data, n), before + line, first, k,
-                          std::vector<int64_t>(t, t + (k < 5 ? k : 5))});
+      out.push_back(fast_piece(data, n, before + line, first));
       return true;
     });
-  }
-  EXPECT_FALSE(in.failed()) << in.error();
+  });
   return out;
 }
 
@@ -156,12 +165,8 @@ std::vector<Piece> as_lines(std::vector<Piece> pieces) {
 
 // The blocks of the line reader on fd read with for_each_line.
 std::vector<Piece> by_lines(int fd) {
-  text::LineReader in(fd, text::Gzip::kAsIs);
   std::vector<Piece> out;
-  const char *block;
-  size_t size;
-  while (in.next_block(block, size)) {
-    const long before = in.lines_before_block();
+  for_each_block(fd, [&](const char *block, size_t size, long before) {
     text::for_each_line(
         block, size,
         [&](const text::LineTokens &l, uint32_t line) {
@@ -171,14 +176,10 @@ std::vector<Piece> by_lines(int fd) {
           return true;
         },
         [&](const char *data, size_t n, uint32_t line, bool first) {
-          int64_t t[5];
-          const int k = text::piece_tokens(data, n, t);
-          out.push_back(Piece{std::string(data, n), before + line, first, k,
-                              std::vector<int64_t>(t, t + (k < 5 ? k : 5))});
+          out.push_back(fast_piece(data, n, before + line, first));
           return true;
         });
-  }
-  EXPECT_FALSE(in.failed()) << in.error();
+  });
   return out;
 }
 
