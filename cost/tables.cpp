@@ -243,20 +243,12 @@ class CompexRules {
   tableload::Recycler<std::vector<size_t>> spare_first_;
 };
 
-// The name of a table file in messages ("needfile <name>").
-std::string label(const pipeline::FileOption &f) {
-  return std::string(f.option) + " " + f.name;
+tableload::TableFile table_file(const pipeline::FileOption &f) {
+  return tableload::option_table(f, "scorecost");
 }
 
-// A table file of scorecost and its messages: one that cannot be opened (err is the errno of
-// the failed open) or read.
-tableload::TableFile table_file(const pipeline::FileOption &f) {
-  return {f.name,
-          [&f](int err) {
-            return *f.name ? text::cannot_read(f.what, f.name, err)
-                           : text::not_given(f.what, f.option, "scorecost");
-          },
-          [&f](const std::string &reason) { return text::cannot_read(f.what, f.name, reason); }};
+std::string label(const pipeline::FileOption &f) {
+  return tableload::option_label(f);
 }
 
 // The loading steps: the need values, then the categories, which need them.

@@ -23,6 +23,8 @@ OpenedTable::OpenedTable(const std::string &name) {
   if (fstat(fileno(fp_), &st) == 0 && S_ISREG(st.st_mode)) {
     regular_ = true;
     size_ = static_cast<uint64_t>(st.st_size);
+    unsigned char magic[2];
+    compressed_ = pread(fileno(fp_), magic, 2, 0) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
   }
 }
 

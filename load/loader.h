@@ -43,6 +43,26 @@ struct TableFile {
   std::function<std::string(const std::string &reason)> unreadable;
 };
 
+// The name of the table file that a program's file option names, in messages ("cxcfile <name>");
+// Option has the option's name (option), the file name (name) and the word of its messages (what).
+template <class Option>
+std::string option_label(const Option &f) {
+  return std::string(f.option) + " " + f.name;
+}
+
+// The table file that a program's file option names, with its messages: one that cannot be
+// opened or read ("couldn't read <what>: <name>: <reason>"), or an option left empty ("couldn't
+// read <what>: no --<option> given (<program> --help lists the options)").
+template <class Option>
+TableFile option_table(const Option &f, const char *program) {
+  return {f.name,
+          [&f, program](int err) {
+            return *f.name ? text::cannot_read(f.what, f.name, err)
+                           : text::not_given(f.what, f.option, program);
+          },
+          [&f](const std::string &reason) { return text::cannot_read(f.what, f.name, reason); }};
+}
+
 // An opened table file: fp is null when it cannot be opened (err says why); only a regular file
 // (of the given size) is read in chunks.
 class OpenedTable {
@@ -56,12 +76,15 @@ class OpenedTable {
   int fd() const { return fp_ ? fileno(fp_) : -1; }
   int err() const { return err_; }
   bool regular() const { return regular_; }
+  // A regular file that is not gzip-compressed: only such a file can be read in chunks.
+  bool chunkable() const { return regular_ && !compressed_; }
   uint64_t size() const { return size_; }
 
  private:
   FILE *fp_ = nullptr;
   int err_ = 0;
   bool regular_ = false;
+  bool compressed_ = false;
   uint64_t size_ = 0;
 };
 
@@ -115,12 +138,16 @@ class StreamCopy {
 template <class Rules>
 bool read_stream(const TableFile &file, FILE *fp, Rules &rules, Report &report,
                  StreamCopy *copy = nullptr) {
-  Step step{report, nullptr, fp, is_regular(fp)};
-  text::LineReader in(fileno(fp), text::Gzip::kAsIs);
+  const bool regular = is_regular(fp);
+  Step step{report, nullptr, fp, regular};
+  // A gzip-compressed table is read as the text it holds, as partition files are.
+  text::LineReader in(fileno(fp), text::Gzip::kText);
   typename Rules::Chunk chunk;
   const char *data;
   size_t size;
   while (in.next_block(data, size)) {
+    // Lines of a compressed file are found in the text in hand, not in the file read again.
+    step.seekable = regular && !in.compressed();
     if (copy) copy->write(data, size);
     const Block b{data, size, in.block_offset(), true};
     step.block = &b;
@@ -305,7 +332,7 @@ class Plan {
       if (source && source->stream()) return false;
       opened = std::make_unique<OpenedTable>(file.name);
       if (!opened->fp()) unopened = file.unopened(opened->err());
-      return !opened->fp() || opened->regular();
+      return !opened->fp() || opened->chunkable();
     }
     Job job(Report &report, size_t chunk, Recycler<std::vector<char>> &buffers) override {
       Job j;

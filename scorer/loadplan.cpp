@@ -16,20 +16,12 @@ namespace {
 
 using tableload::NumberTable;
 
-// A table file of scorecomplexity and its messages: one that cannot be opened (err is the errno
-// of the failed open: the name and the reason, or that the option was left empty) or read.
 tableload::TableFile table_file(const pipeline::FileOption &f) {
-  return {f.name,
-          [&f](int err) {
-            return *f.name ? text::cannot_read(f.what, f.name, err)
-                           : text::not_given(f.what, f.option, "scorecomplexity");
-          },
-          [&f](const std::string &) { return text::cannot_read(f.what); }};
+  return tableload::option_table(f, "scorecomplexity");
 }
 
-// The name of a table file in messages ("cxcfile <name>").
 std::string label(const pipeline::FileOption &f) {
-  return std::string(f.option) + " " + f.name;
+  return tableload::option_label(f);
 }
 
 }  // namespace
