@@ -7,10 +7,13 @@
 #include "run.h"
 
 ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
+    : ComplexityWorker(cd, std::move(file), {ps.nsearch, ps.rheuristic != 0}) {}
+
+ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits)
     : cd_(cd),
       file_(std::move(file)),
       tables_(cd.search ? cd.search : buildsearchtables(cd)),
-      st_(*tables_, {ps.nsearch, ps.rheuristic != 0}) {
+      st_(*tables_, limits) {
   concepts_.reserve(1000);
 }
 
@@ -43,8 +46,8 @@ bool ComplexityWorker::take_line(const pipeline::PartitionLine &p, std::string &
   return true;
 }
 
-bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
-                                 std::string &err) {
+ComplexityWorker::Score ComplexityWorker::score(const pipeline::PartitionLine &p,
+                                                std::string &err) {
   const int count = static_cast<int>(p.size);
   int best = BIGCOST;
   bool refused = true;
@@ -67,8 +70,14 @@ bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &
     st_.clear(concepts_);
     concepts_.clear();
   }
-  text::appendf(out, "%d %d\n", best, count);
-  return refused;
+  return {best, count, refused};
+}
+
+bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
+                                 std::string &err) {
+  const Score s = score(p, err);
+  text::appendf(out, "%d %d\n", s.best, s.size);
+  return s.refused;
 }
 
 bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd) {
