@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace cost {
+
 // The tables of one run. Items are numbered by their position in the need file (from 1),
 // categories by the lines of the compex file (from 1); entry 0 of every table is unused.
 struct CostData {
@@ -62,3 +64,5 @@ void readcompex(FILE *fp, CostData *data, const std::string &file = "compexfile"
 // -p * log2(p / S), S being the category's need sum in the tree of h. A category number that
 // names no category counts as a category without members.
 double scorepartitioncost(std::span<const int64_t> categories, const CostData &data);
+
+}  // namespace cost
