@@ -270,7 +270,8 @@ void plan(load::Plan &p, CostData *data) {
 // Reads fp with the rules on the calling thread, its messages written at once.
 template <class Rules>
 void read_file(FILE *fp, const std::string &file, Rules &rules) {
-  Report report(true);
+  const load::Sink sink = load::to_stderr;
+  Report report(sink);
   const load::TableFile f{file, nullptr, [&file](const std::string &reason) {
                             return text::cannot_read(file, file, reason);
                           }};
@@ -292,9 +293,9 @@ void readcompex(FILE *fp, CostData *data, const std::string &file) {
   read_file(fp, file, rules);
 }
 
-int loadcosttables(CostData *data, int threads, size_t chunk) {
+int loadcosttables(CostData *data, int threads, size_t chunk, const load::Sink &sink) {
   return load::load(
-      threads, chunk, [&](load::Plan &p) { plan(p, data); }, [&] { *data = CostData(); });
+      threads, chunk, [&](load::Plan &p) { plan(p, data); }, [&] { *data = CostData(); }, sink);
 }
 
 int readcomponentdata(CostData *data) {

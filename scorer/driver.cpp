@@ -9,10 +9,10 @@
 namespace scorer {
 
 ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
-    : cd_(cd),
-      file_(std::move(file)),
-      tables_(cd.search),
-      st_(*tables_, {ps.nsearch, ps.rheuristic != 0}) {
+    : ComplexityWorker(cd, std::move(file), {ps.nsearch, ps.rheuristic != 0}) {}
+
+ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits)
+    : cd_(cd), file_(std::move(file)), tables_(cd.search), st_(*tables_, limits) {
   concepts_.reserve(1000);
 }
 
@@ -45,8 +45,8 @@ bool ComplexityWorker::take_line(const pipeline::PartitionLine &p, std::string &
   return true;
 }
 
-bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
-                                 std::string &err) {
+ComplexityWorker::Score ComplexityWorker::score(const pipeline::PartitionLine &p,
+                                                std::string &err) {
   const int count = static_cast<int>(p.size);
   int best = BIGCOST;
   bool refused = true;
@@ -69,8 +69,14 @@ bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &
     st_.clear(concepts_);
     concepts_.clear();
   }
-  text::appendf(out, "%d %d\n", best, count);
-  return refused;
+  return {best, count, refused};
+}
+
+bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
+                                 std::string &err) {
+  const Score s = score(p, err);
+  text::appendf(out, "%d %d\n", s.best, s.size);
+  return s.refused;
 }
 
 }  // namespace scorer

@@ -17,8 +17,21 @@ namespace scorer {
 // one, with its own search state.
 class ComplexityWorker {
  public:
-  // file names the partition file in messages ("partfile <name>").
+  // file names the partition file in messages ("partfile <name>"). Without limits, the search's
+  // are those of ps.
   ComplexityWorker(const ComponentData &cd, std::string file);
+  ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits);
+
+  // The limits of the searches from the next line on.
+  void set_limits(SearchLimits limits) { st_.limits = limits; }
+
+  // The outcome of one line: its best total (BIGCOST when none), its number of tokens other
+  // than 0, and whether it was refused.
+  struct Score {
+    int best;
+    int size;
+    bool refused;
+  };
 
   // What a refused line is scored, in the summary of refused lines.
   static constexpr std::string_view kRefused = "999999";
@@ -31,6 +44,9 @@ class ComplexityWorker {
   // returns true then. A line naming a concept that no complete derivation can contain is
   // scored BIGCOST without a search.
   bool scoreline(const pipeline::PartitionLine &p, std::string &out, std::string &err);
+
+  // The same line scored as a value, the messages about it appended to err.
+  Score score(const pipeline::PartitionLine &p, std::string &err);
 
  private:
   bool take_line(const pipeline::PartitionLine &p, std::string &err);

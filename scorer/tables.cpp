@@ -31,10 +31,11 @@ static void clear_tables(ComponentData *cd) {
   cd->search.reset();
 }
 
-int loadtables(ComponentData *cd, int threads, size_t chunk) {
+int loadtables(ComponentData *cd, int threads, size_t chunk, const load::Sink &sink) {
   clear_tables(cd);
   return load::load(
-      threads, chunk, [&](load::Plan &p) { tablerules::plan(p, cd); }, [&] { clear_tables(cd); });
+      threads, chunk, [&](load::Plan &p) { tablerules::plan(p, cd); }, [&] { clear_tables(cd); },
+      sink);
 }
 
 int readcomponentdata(ComponentData *cd) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "load/tableload.h"
 #include "scorer/params.h"
 
 namespace scorer {
@@ -39,7 +40,8 @@ extern ComponentData cd;
 
 // readcomponentdata on the given number of threads: 1 reads the files one after the other as
 // streams; more read regular files side by side, in chunks of about chunk bytes, with the same
-// tables, messages and exit status.
-[[nodiscard]] int loadtables(ComponentData *cd, int threads, size_t chunk = size_t{1} << 18);
+// tables, messages and exit status. The messages go to sink.
+[[nodiscard]] int loadtables(ComponentData *cd, int threads, size_t chunk = size_t{1} << 18,
+                             const load::Sink &sink = load::to_stderr);
 
 }  // namespace scorer
