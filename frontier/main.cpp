@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "messages.h"
-#include "output.h"
-#include "params.h"
-#include "plot.h"
-#include "table.h"
+#include "frontier/output.h"
+#include "frontier/params.h"
+#include "frontier/plot.h"
+#include "frontier/table.h"
+#include "text/messages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "output.h"
+#include "frontier/output.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "output.h"
-#include "table.h"
+#include "frontier/output.h"
+#include "frontier/table.h"
 
 namespace frontier {
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "partitions.h"
-#include "search.h"
-#include "tables.h"
+#include "pipeline/partitions.h"
+#include "scorer/search.h"
+#include "scorer/tables.h"
+
+namespace scorer {
 
 // Scores partition lines against shared, read-only tables. Each thread that scores lines owns
 // one, with its own search state.
@@ -51,14 +53,10 @@ class ComplexityWorker {
 
   const ComponentData &cd_;
   std::string file_;
-  // cd.search, or tables of the worker's own when cd has none.
+  // cd.search, prepared (preparesearch).
   std::shared_ptr<const SearchTables> tables_;
   SearchState st_;
   std::vector<int> concepts_;
 };
 
-// Reads the partition lines of partfp (partname names it in messages) until the end of the file
-// or a line whose first token begins with 'A', and writes "best size\n" for each to outfp,
-// flushed per line, on the calling thread. Returns false, at once, when a result line cannot be
-// written.
-bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd);
+}  // namespace scorer
