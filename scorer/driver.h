@@ -20,8 +20,10 @@ class ComplexityWorker {
   ComplexityWorker(const ComponentData &cd, std::string file);
   ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits);
 
-  // The limits of the searches from the next line on.
+  // The limits of the searches, and the name of the partition file in messages, from the next
+  // line on.
   void set_limits(SearchLimits limits) { st_.limits = limits; }
+  void set_file(std::string file) { file_ = std::move(file); }
 
   // The outcome of one line: its best total (BIGCOST when none), its number of tokens other
   // than 0, and whether it was refused.
