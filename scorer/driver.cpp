@@ -14,6 +14,14 @@ ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
   concepts_.reserve(1000);
 }
 
+ComplexityWorker::ComplexityWorker(const ComplexityTables &run, std::string file)
+    : ComplexityWorker(run.cd, std::move(file)) {
+  if (run.exact && run.exact->settings.on) {
+    exact_ = run.exact;
+    exact_search_ = std::make_unique<exact::Search>(*tables_, *exact_->facts);
+  }
+}
+
 // Maps the values of a line to concept indices and puts them into the search state. On an
 // enumeration number out of range or a concept named twice it reports the line, takes back what
 // it put in and returns false.
@@ -47,7 +55,7 @@ bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &
                                  std::string &err) {
   const int count = static_cast<int>(p.size);
   int best = BIGCOST;
-  bool refused = true;
+  bool refused = true, proven = false;
   if (!p.bad.empty()) {
     err += text::not_whole(file_, p.line, p.bad, kRefused);
   } else if (take_line(p, err)) {
@@ -65,9 +73,22 @@ bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &
       }
     }
     st_.clear(concepts_);
+    // A line that no complete derivation can contain is proven to have none.
+    proven = true;
+    if (exact_search_ && searched) {
+      const exact::Result r = exact_search_->run(concepts_, best, exact_->settings.nodes);
+      best = r.best;
+      proven = r.proven;
+    }
     concepts_.clear();
   }
-  text::appendf(out, "%d %d\n", best, count);
+  if (!exact_) {
+    text::appendf(out, "%d %d\n", best, count);
+    return refused;
+  }
+  text::appendf(out, "%d %d %d\n", best, count, proven ? 1 : 0);
+  exact_->lines.fetch_add(1, std::memory_order_relaxed);
+  if (!proven) exact_->unproven.fetch_add(1, std::memory_order_relaxed);
   return refused;
 }
 

@@ -1,15 +1,31 @@
 // The main loop of scorecomplexity: one result line per partition line.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "exact/search.h"
 #include "partitions.h"
 #include "search.h"
 #include "tables.h"
+
+// The exact search of a run (--exact=1), shared by its workers: the settings, the facts of the
+// tables it reads, and the counts of its summary.
+struct ExactRun {
+  exact::Settings settings;
+  std::shared_ptr<const exact::Facts> facts;
+  std::atomic<uint64_t> lines{0}, unproven{0};
+};
+
+// What the workers of a run read: the tables, and the exact search when there is one.
+struct ComplexityTables {
+  const ComponentData &cd;
+  ExactRun *exact = nullptr;
+};
 
 // Scores partition lines against shared, read-only tables. Each thread that scores lines owns
 // one, with its own search state.
@@ -17,6 +33,10 @@ class ComplexityWorker {
  public:
   // file names the partition file in messages ("partfile <name>").
   ComplexityWorker(const ComponentData &cd, std::string file);
+  // With run.exact, every line is scored by the exact search too, started from the default
+  // search's result, and its result line gets a third column: 1 when the total is proven the
+  // lowest, 0 when the exact search ran out of nodes or the line was refused.
+  ComplexityWorker(const ComplexityTables &run, std::string file);
 
   // What a refused line is scored, in the summary of refused lines.
   static constexpr std::string_view kRefused = "999999";
@@ -39,6 +59,8 @@ class ComplexityWorker {
   std::shared_ptr<const SearchTables> tables_;
   SearchState st_;
   std::vector<int> concepts_;
+  ExactRun *exact_ = nullptr;
+  std::unique_ptr<exact::Search> exact_search_;
 };
 
 // Reads the partition lines of partfp (partname names it in messages) until the end of the file

@@ -1,5 +1,8 @@
 // scorecomplexity: the lowest total complexity that derives every concept of each partition.
+#include <cstdio>
+
 #include "driver.h"
+#include "messages.h"
 #include "parameters.h"
 #include "run.h"
 #include "searchtables.h"
@@ -13,8 +16,17 @@ int main(int argc, char **argv) {
   }
   if (const int status = readcomponentdata(&cd)) return status;
   if (const int status = preparesearch(&cd)) return status;
+  ExactRun exact;
+  exact.settings = {ps.exact != 0, ps.exactnodes};
+  if (exact.settings.on) exact.facts = std::make_shared<exact::Facts>(exact::facts_of(*cd.search));
+  const ComplexityTables run{cd, &exact};
   const int status = pipeline::run("scorecomplexity", ps.partfile, ps.outfile,
-                                   pipeline::workers<ComplexityWorker>(cd));
+                                   pipeline::workers<ComplexityWorker>(run));
+  if (exact.settings.on && status == 0) {
+    std::fputs(text::unproven_summary("scorecomplexity", exact.unproven.load(), exact.lines.load())
+                   .c_str(),
+               stderr);
+  }
   my_free(&cd);
   return status;
 }
