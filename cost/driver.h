@@ -24,6 +24,10 @@ class CostWorker {
   // reported, and scored "nan"; returns true then.
   bool scoreline(const pipeline::PartitionLine &p, std::string &out, std::string &err) const;
 
+  // The cost of the line as a value, NaN for a refused line; the messages about it are
+  // appended to err.
+  double score(const pipeline::PartitionLine &p, std::string &err) const;
+
  private:
   const CostData &data_;
   std::string file_;

@@ -268,7 +268,8 @@ void plan(tableload::Plan &p, CostData *data) {
 // Reads fp with the rules on the calling thread, its messages written at once.
 template <class Rules>
 void read_file(FILE *fp, const std::string &file, Rules &rules) {
-  Report report(true);
+  const tableload::Sink sink = tableload::to_stderr;
+  Report report(sink);
   const tableload::TableFile f{file, nullptr, [&file](const std::string &reason) {
                                  return text::cannot_read(file, file, reason);
                                }};
@@ -290,9 +291,10 @@ void readcompex(FILE *fp, CostData *data, const std::string &file) {
   read_file(fp, file, rules);
 }
 
-int loadcosttables(CostData *data, int threads, size_t chunk) {
+int loadcosttables(CostData *data, int threads, size_t chunk, const tableload::Sink &sink) {
   return tableload::load(
-      threads, chunk, [&](tableload::Plan &p) { plan(p, data); }, [&] { *data = CostData(); });
+      threads, chunk, [&](tableload::Plan &p) { plan(p, data); }, [&] { *data = CostData(); },
+      sink);
 }
 
 int readcomponentdata(CostData *data) {

@@ -24,10 +24,14 @@ void *zeroed(size_t n, size_t size) {
   }
 }
 
+void to_stderr(std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), stderr);
+}
+
 void Report::warn(const std::string &file, long line, const std::string &what) {
   std::string s = text::at_line(file, line) + what + "\n";
   if (direct_) {
-    std::fputs(s.c_str(), stderr);
+    (*direct_)(s);
   } else {
     text_ += s;
   }
@@ -36,7 +40,7 @@ void Report::warn(const std::string &file, long line, const std::string &what) {
 void Report::fail(const std::string &message) {
   failed_ = true;
   if (direct_) {
-    std::fputs(message.c_str(), stderr);
+    (*direct_)(message);
     throw Failure();
   }
   text_ += message;
@@ -49,15 +53,15 @@ void Report::fail(const std::string &file, long line, const std::string &what) {
 void Report::out_of_memory() {
   failed_ = oom_ = true;
   if (direct_) {
-    std::fputs(text::kOutOfMemory, stderr);
+    (*direct_)(text::kOutOfMemory);
     throw Failure();
   }
 }
 
-bool print_reports(const std::vector<Report> &reports) {
+bool print_reports(const std::vector<Report> &reports, const Sink &sink) {
   for (const Report &r : reports) {
-    std::fputs(r.text().c_str(), stderr);
-    if (r.oom()) std::fputs(text::kOutOfMemory, stderr);
+    if (!r.text().empty()) sink(r.text());
+    if (r.oom()) sink(text::kOutOfMemory);
     if (r.failed()) return false;
   }
   return true;

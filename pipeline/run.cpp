@@ -138,6 +138,9 @@ class Output {
  public:
   uint64_t lines() const { return lines_; }
   uint64_t refused() const { return refused_; }
+  // Result text gathered and not yet written.
+  bool empty() const { return pending_.empty(); }
+  size_t size() const { return pending_.size(); }
 };
 
 // What the stream has read ahead of its descriptor (standard input after the Options library's
@@ -154,20 +157,42 @@ std::string read_ahead(FILE *fp) {
   return {};
 }
 
+// On one thread the result lines are gathered and written together, whole lines in input order:
+// once they make kFlushBytes, once the first of them has waited kFlushAfter, after a line that
+// took kSlowLine or longer (a slow line's result shows when it is done), before any message and
+// before the reader waits for more input from a pipe, and at the end. One write(2) per line
+// would cost more than scoring a cheap line.
+constexpr size_t kFlushBytes = size_t{64} << 10;
+constexpr auto kFlushAfter = std::chrono::milliseconds(100);
+
 Ending score_here(PartitionReader &reader, Output &output, LineScorer &scorer) {
   PartitionLine p;
   Record r;
   uint64_t before = 0;
-  while (reader.next(p)) {
+  bool failed = false;
+  reader.lines().set_wait_hook([&] { failed = failed || !output.flush(); });
+  auto first = Clock::now();  // when the first of the gathered results was done
+  auto last = first;
+  while (!failed && reader.next(p)) {
     r.line = p.line;
     r.bytes = reader.lines().consumed() - before;
     before += r.bytes;
     r.out.clear();
     r.err.clear();
     r.refused = scorer.scoreline(p, r.out, r.err);
-    if (!output.record(r) || !output.flush()) return Ending::kWriteFailed;
+    const auto now = Clock::now();
+    if (output.empty()) first = now;
+    if (!output.record(r)) {
+      failed = true;
+      break;
+    }
+    if (output.size() >= kFlushBytes || now - first >= kFlushAfter || now - last >= kSlowLine) {
+      failed = !output.flush();
+    }
+    last = now;
   }
-  if (!output.message(reader.ending())) return Ending::kWriteFailed;
+  reader.lines().set_wait_hook(nullptr);
+  if (failed || !output.flush() || !output.message(reader.ending())) return Ending::kWriteFailed;
   return reader.lines().failed() ? Ending::kReadFailed : Ending::kComplete;
 }
 

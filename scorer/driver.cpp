@@ -7,10 +7,13 @@
 #include "run.h"
 
 ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
+    : ComplexityWorker(cd, std::move(file), {ps.nsearch, ps.rheuristic != 0}) {}
+
+ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits)
     : cd_(cd),
       file_(std::move(file)),
       tables_(cd.search ? cd.search : buildsearchtables(cd)),
-      st_(*tables_, {ps.nsearch, ps.rheuristic != 0}) {
+      st_(*tables_, limits) {
   concepts_.reserve(1000);
 }
 
@@ -51,8 +54,8 @@ bool ComplexityWorker::take_line(const pipeline::PartitionLine &p, std::string &
   return true;
 }
 
-bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
-                                 std::string &err) {
+ComplexityWorker::Score ComplexityWorker::score(const pipeline::PartitionLine &p,
+                                                std::string &err) {
   const int count = static_cast<int>(p.size);
   int best = BIGCOST;
   bool refused = true, proven = false;
@@ -82,14 +85,20 @@ bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &
     }
     concepts_.clear();
   }
+  return {best, count, refused, proven};
+}
+
+bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
+                                 std::string &err) {
+  const Score s = score(p, err);
   if (!exact_) {
-    text::appendf(out, "%d %d\n", best, count);
-    return refused;
+    text::appendf(out, "%d %d\n", s.best, s.size);
+    return s.refused;
   }
-  text::appendf(out, "%d %d %d\n", best, count, proven ? 1 : 0);
+  text::appendf(out, "%d %d %d\n", s.best, s.size, s.proven ? 1 : 0);
   exact_->lines.fetch_add(1, std::memory_order_relaxed);
-  if (!proven) exact_->unproven.fetch_add(1, std::memory_order_relaxed);
-  return refused;
+  if (!s.proven) exact_->unproven.fetch_add(1, std::memory_order_relaxed);
+  return s.refused;
 }
 
 bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd) {

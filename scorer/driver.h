@@ -31,12 +31,27 @@ struct ComplexityTables {
 // one, with its own search state.
 class ComplexityWorker {
  public:
-  // file names the partition file in messages ("partfile <name>").
+  // file names the partition file in messages ("partfile <name>"). Without limits, the search's
+  // are those of ps.
   ComplexityWorker(const ComponentData &cd, std::string file);
-  // With run.exact, every line is scored by the exact search too, started from the default
+  ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits);
+  // With run.exact on, every line is scored by the exact search too, started from the default
   // search's result, and its result line gets a third column: 1 when the total is proven the
   // lowest, 0 when the exact search ran out of nodes or the line was refused.
   ComplexityWorker(const ComplexityTables &run, std::string file);
+
+  // The limits of the searches from the next line on.
+  void set_limits(SearchLimits limits) { st_.limits = limits; }
+
+  // The outcome of one line: its best total (BIGCOST when none), its number of tokens other
+  // than 0, whether it was refused, and with the exact search whether best is proven the
+  // lowest total.
+  struct Score {
+    int best;
+    int size;
+    bool refused;
+    bool proven = false;
+  };
 
   // What a refused line is scored, in the summary of refused lines.
   static constexpr std::string_view kRefused = "999999";
@@ -49,6 +64,9 @@ class ComplexityWorker {
   // returns true then. A line naming a concept that no complete derivation can contain is
   // scored BIGCOST without a search.
   bool scoreline(const pipeline::PartitionLine &p, std::string &out, std::string &err);
+
+  // The same line scored as a value, the messages about it appended to err.
+  Score score(const pipeline::PartitionLine &p, std::string &err);
 
  private:
   bool take_line(const pipeline::PartitionLine &p, std::string &err);

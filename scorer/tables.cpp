@@ -36,11 +36,11 @@ static void clear_tables(ComponentData *cd) {
   cd->search.reset();
 }
 
-int loadtables(ComponentData *cd, int threads, size_t chunk) {
+int loadtables(ComponentData *cd, int threads, size_t chunk, const tableload::Sink &sink) {
   clear_tables(cd);
   return tableload::load(
       threads, chunk, [&](tableload::Plan &p) { tablerules::plan(p, cd); },
-      [&] { clear_tables(cd); });
+      [&] { clear_tables(cd); }, sink);
 }
 
 int readcomponentdata(ComponentData *cd) {

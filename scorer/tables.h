@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "startup.h"
+#include "tableload.h"
 
 inline constexpr int NCONCEPTS = 780000;  // capacity of every per-concept table
 inline constexpr int MAXLINE = 800;       // size of a line buffer and of each text field
@@ -98,8 +99,9 @@ extern ComponentData cd;
 
 // readcomponentdata on the given number of threads: 1 reads the files one after the other as
 // streams; more read regular files side by side, in chunks of about chunk bytes, with the same
-// tables, messages and exit status.
-[[nodiscard]] int loadtables(ComponentData *cd, int threads, size_t chunk = size_t{1} << 18);
+// tables, messages and exit status. The messages go to sink.
+[[nodiscard]] int loadtables(ComponentData *cd, int threads, size_t chunk = size_t{1} << 18,
+                             const tableload::Sink &sink = tableload::to_stderr);
 
 // A new zero-filled array of n integers; on failure writes "ERROR: malloc failed" and returns
 // null.

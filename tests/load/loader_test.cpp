@@ -154,6 +154,31 @@ TEST(Plan, AFileThatCannotBeOpenedOrReadFailsItsStep) {
   }
 }
 
+// A caller's sink gets every message that standard error would, in the same order, and standard
+// error nothing: also the failure, and the out-of-memory text without its line end.
+TEST(Plan, MessagesGoToTheSinkGiven) {
+  TempDir tmp;
+  const std::string fa = tmp.write("a", "warn\na\n"), fb = tmp.write("b", "b\nfail\nwarn\n");
+  for (int threads : {1, 4}) {
+    const Outcome want = load(fa, fb, threads, 2);
+    std::string got;
+    std::vector<std::string> first, second;
+    testing::internal::CaptureStderr();
+    const int status = tableload::load(
+        threads, 2,
+        [&](tableload::Plan &p) {
+          p.table<TestRules>(test_file(fa), &first);
+          const int step = p.last();
+          p.table<TestRules>(test_file(fb), &second);
+          p.after({step});
+        },
+        [&] {}, [&got](std::string_view m) { got += m; });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(status, want.status);
+    EXPECT_EQ(got, want.messages);
+  }
+}
+
 TEST(Plan, APipeIsReadOnOneThreadWithTheSameResult) {
   TempDir tmp;
   const std::string text = "a\nwarn\n" + std::string(70000, 'z') + "\nb\n";
