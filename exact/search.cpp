@@ -45,6 +45,9 @@
 
 namespace exact {
 
+using scorer::BIGCOST;
+using scorer::NCONCEPTS;
+
 namespace {
 
 using D = SearchTables::Derivation;

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "searchtables.h"
+#include "scorer/searchtables.h"
 
 namespace exact {
+
+using scorer::SearchTables;
 
 // What --exact and --exactnodes ask for.
 struct Settings {

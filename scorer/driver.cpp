@@ -1,19 +1,18 @@
-#include "driver.h"
+#include "scorer/driver.h"
 
 #include <algorithm>
 
-#include "format.h"
-#include "messages.h"
-#include "run.h"
+#include "pipeline/run.h"
+#include "text/format.h"
+#include "text/messages.h"
+
+namespace scorer {
 
 ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
     : ComplexityWorker(cd, std::move(file), {ps.nsearch, ps.rheuristic != 0}) {}
 
 ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits)
-    : cd_(cd),
-      file_(std::move(file)),
-      tables_(cd.search ? cd.search : buildsearchtables(cd)),
-      st_(*tables_, limits) {
+    : cd_(cd), file_(std::move(file)), tables_(cd.search), st_(*tables_, limits) {
   concepts_.reserve(1000);
 }
 
@@ -101,8 +100,4 @@ bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &
   return s.refused;
 }
 
-bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd) {
-  if (!cd->search) cd->search = buildsearchtables(*cd);  // once for all the workers
-  return pipeline::score_stream(partfp, std::string("partfile ") + partname, outfp,
-                                pipeline::workers<ComplexityWorker>(*cd));
-}
+}  // namespace scorer

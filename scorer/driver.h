@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "exact/search.h"
-#include "partitions.h"
-#include "search.h"
-#include "tables.h"
+#include "pipeline/partitions.h"
+#include "scorer/search.h"
+#include "scorer/tables.h"
+
+namespace scorer {
 
 // The exact search of a run (--exact=1), shared by its workers: the settings, the facts of the
 // tables it reads, and the counts of its summary.
@@ -73,7 +75,7 @@ class ComplexityWorker {
 
   const ComponentData &cd_;
   std::string file_;
-  // cd.search, or tables of the worker's own when cd has none.
+  // cd.search, prepared (preparesearch).
   std::shared_ptr<const SearchTables> tables_;
   SearchState st_;
   std::vector<int> concepts_;
@@ -81,8 +83,4 @@ class ComplexityWorker {
   std::unique_ptr<exact::Search> exact_search_;
 };
 
-// Reads the partition lines of partfp (partname names it in messages) until the end of the file
-// or a line whose first token begins with 'A', and writes "best size\n" for each to outfp,
-// flushed per line, on the calling thread. Returns false, at once, when a result line cannot be
-// written.
-bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd);
+}  // namespace scorer

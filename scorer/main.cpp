@@ -1,14 +1,15 @@
 // scorecomplexity: the lowest total complexity that derives every concept of each partition.
 #include <cstdio>
 
-#include "driver.h"
-#include "messages.h"
-#include "parameters.h"
-#include "run.h"
-#include "searchtables.h"
-#include "tables.h"
+#include "pipeline/run.h"
+#include "scorer/driver.h"
+#include "scorer/params.h"
+#include "scorer/searchtables.h"
+#include "scorer/tables.h"
+#include "text/messages.h"
 
 int main(int argc, char **argv) {
+  using namespace scorer;
   if (!pipeline::start("scorecomplexity")) return 1;
   parameters_getps(&argc, &argv);
   if (pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile, kTableFiles)) {
@@ -27,6 +28,5 @@ int main(int argc, char **argv) {
                    .c_str(),
                stderr);
   }
-  my_free(&cd);
   return status;
 }

@@ -8,14 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
 #include "exact/search.h"
-#include "run.h"
-#include "searchtables.h"
+#include "pipeline/run.h"
+#include "reference/arenas.h"
+#include "reference/drivers.h"
+#include "scorer/driver.h"
+#include "scorer/searchtables.h"
 #include "temp_file.h"
 #include "world.h"
 
 namespace {
+
+using reference::ArenaData;
+using scorer::BIGCOST;
+using scorer::NCONCEPTS;
 
 using D = Derivation;
 
@@ -24,7 +30,7 @@ using D = Derivation;
 // the first pass. The lowest complete total below BIGCOST, or BIGCOST.
 class Reference {
  public:
-  explicit Reference(const ComponentData &cd) : cd_(cd), present_(NCONCEPTS), mark_(NCONCEPTS) {}
+  explicit Reference(const ArenaData &cd) : cd_(cd), present_(NCONCEPTS), mark_(NCONCEPTS) {}
 
   int64_t score(const std::vector<int> &concepts) {
     best_ = BIGCOST;
@@ -66,29 +72,30 @@ class Reference {
     pending_.push_back(c);
   }
 
-  const ComponentData &cd_;
+  const ArenaData &cd_;
   std::vector<int> present_, mark_, pending_;
   int64_t best_ = BIGCOST;
 };
 
 // Result lines of the worker for the partition lines, with or without the exact search.
-std::string score(const ComponentData &cd, const std::string &lines, bool exact,
+std::string score(const scorer::ComponentData &cd, const std::string &lines, bool exact,
                   int64_t nodes = 1000000) {
-  ExactRun run;
+  scorer::ExactRun run;
   run.settings = {exact, nodes};
   run.facts = std::make_shared<exact::Facts>(exact::facts_of(*cd.search));
   TempFile in(lines), out;
   testing::internal::CaptureStderr();
-  pipeline::score_stream(in.fp, "test", out.fp,
-                         pipeline::workers<ComplexityWorker>(ComplexityTables{cd, &run}));
+  reference::score_stream(
+      in.fp, "test", out.fp,
+      pipeline::workers<scorer::ComplexityWorker>(scorer::ComplexityTables{cd, &run}));
   testing::internal::GetCapturedStderr();
   return out.contents();
 }
 
 // Tables of a world, ready for the worker (and the per-derivation arrays the reference reads).
-std::unique_ptr<ComponentData> tables(const World &w) {
+std::unique_ptr<ArenaData> tables(const World &w) {
   auto cd = build(w);
-  cd->search = buildsearchtables(*cd);
+  cd->search = reference::buildsearchtables(*cd);
   return cd;
 }
 
@@ -175,7 +182,7 @@ TEST(Exact, RulesOnSmallWorlds) {
     auto cd = tables(c.world);
     EXPECT_EQ(score(*cd, c.lines, false), c.default_result) << c.name;
     EXPECT_EQ(score(*cd, c.lines, true), c.exact_result) << c.name;
-    my_free(cd.get());
+    reference::my_free(cd.get());
   }
 }
 
@@ -278,7 +285,7 @@ TEST(Exact, MatchesTheSearchWithoutShortcutAndBudget) {
           }
         }
       }
-      my_free(cd.get());
+      reference::my_free(cd.get());
     }
     // The worlds are worth testing: the default search misses the minimum on some lines.
     EXPECT_GT(lower, 0) << s.name;
