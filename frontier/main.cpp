@@ -9,10 +9,10 @@
 #include <new>
 #include <string>
 
-#include "messages.h"
-#include "params.h"
-#include "plot.h"
-#include "table.h"
+#include "frontier/params.h"
+#include "frontier/plot.h"
+#include "frontier/table.h"
+#include "text/messages.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "messages.h"
+#include "frontier/params.h"
 #include "opt.h"
-#include "params.h"
+#include "text/messages.h"
 
 namespace frontier {
 namespace {

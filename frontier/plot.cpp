@@ -1,4 +1,4 @@
-#include "plot.h"
+#include "frontier/plot.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "table.h"
+#include "frontier/table.h"
 
 namespace frontier {
 

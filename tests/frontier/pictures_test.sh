@@ -86,5 +86,5 @@ set -e
 [ "$(cat err.txt)" = "partscore-frontier: gnuplot failed drawing frontier.png (status 3):
 broken gnuplot" ] || fail "failing gnuplot: $(cat err.txt)"
 cmp -s before.png frontier.png || fail "a failed drawing changed the older picture"
-[ -z "$(ls -A | grep partscore-frontier)" ] || fail "temporary files left: $(ls -A)"
+! compgen -G "*partscore-frontier*" >/dev/null || fail "temporary files left: $(ls -A)"
 echo "pictures: all checks passed"
