@@ -58,16 +58,18 @@ spread() {
 }
 
 # pairs N LOAD_DIR -- COMMAND...: REPEAT pairs in turn on N CPUs with PARTSCORE_THREADS=N, the
-# command given "EMPTY" and then "LINES" through the functions load_args and whole_args (set by
-# the caller) as its partition and result files. Prints "load search lo hi peak_kB".
+# command given the arguments that the functions load_args and whole_args N (set by the caller)
+# print, one a line: an empty partition file, and the whole one. Prints "load search lo hi peak_kB".
 pairs() {
   local n=$1 dir=$2
   shift 3
-  local l=() s=() peak=0 tl ml tw mw
-  (cd "$dir" && export PARTSCORE_THREADS=$n && timed "$n" "$@" $(load_args) >/dev/null)  # warm-up
+  local l=() s=() peak=0 tl tw mw la wa
+  mapfile -t la < <(load_args)
+  mapfile -t wa < <(whole_args "$n")
+  (cd "$dir" && export PARTSCORE_THREADS=$n && timed "$n" "$@" "${la[@]}" >/dev/null)  # warm-up
   for ((k = 0; k < repeat; k++)); do
-    read -r tl ml < <(cd "$dir" && export PARTSCORE_THREADS=$n && timed "$n" "$@" $(load_args))
-    read -r tw mw < <(cd "$dir" && export PARTSCORE_THREADS=$n && timed "$n" "$@" $(whole_args "$n"))
+    read -r tl _ < <(cd "$dir" && export PARTSCORE_THREADS=$n && timed "$n" "$@" "${la[@]}")
+    read -r tw mw < <(cd "$dir" && export PARTSCORE_THREADS=$n && timed "$n" "$@" "${wa[@]}")
     l+=("$tl")
     s+=("$(awk -v a="$tw" -v b="$tl" 'BEGIN { r = a - b; printf "%.3f", (r > 0.001 ? r : 0.001) }')")
     ((mw > peak)) && peak=$mw
@@ -115,13 +117,13 @@ clines=$(wc -l <"$cw/partitions.txt")
 tables=(enumind.txt cxc.txt dep.txt cx.txt rmat.txt)
 echo "scorecomplexity: 780,000 concepts, $clines partition lines of 4 to 30 concepts, nsearch 10000"
 echo
-load_args() { echo --partfile=empty.txt --outfile=empty.out; }
-whole_args() { echo --partfile=partitions.txt --outfile="threads-$1.out"; }
+load_args() { printf '%s\n' --partfile=empty.txt --outfile=empty.out; }
+whole_args() { printf '%s\n' --partfile=partitions.txt --outfile="threads-$1.out"; }
 table search "$clines" "$cw" threads -- "$scorer" --enumindfile=enumind.txt --cxcfile=cxc.txt \
   --depfile=dep.txt --cxfile=cx.txt --rmatfile=rmat.txt
 if [ "$reference" != - ]; then
-  load_args() { echo empty.txt plain-empty.out 10000 1; }
-  whole_args() { echo partitions.txt plain.out 10000 1; }
+  load_args() { printf '%s\n' empty.txt plain-empty.out 10000 1; }
+  whole_args() { printf '%s\n' partitions.txt plain.out 10000 1; }
   read -r lm sm slo shi peak < <(pairs 1 "$cw" -- "$reference" "${tables[@]}")
   cmp -s "$cw/plain.out" "$cw/threads-1.out" || { echo "the plain recursion differs" >&2; exit 1; }
   awk -v l="$lm" -v s="$sm" -v lo="$slo" -v hi="$shi" -v lines="$clines" -v p="$peak" \
@@ -141,8 +143,8 @@ for ((k = 0; k < 10; k++)); do cat "$sw/partitions.txt"; done >"$sw/lines.txt"
 slines=$(wc -l <"$sw/lines.txt")
 echo "scorecost: 780,000 categories, $slines partition lines"
 echo
-load_args() { echo --partfile=empty.txt --outfile=empty.out; }
-whole_args() { echo --partfile=lines.txt --outfile="threads-$1.out"; }
+load_args() { printf '%s\n' --partfile=empty.txt --outfile=empty.out; }
+whole_args() { printf '%s\n' --partfile=lines.txt --outfile="threads-$1.out"; }
 table cost "$slines" "$sw" threads -- "$coster" --needfile=need.txt --compexfile=compex.txt \
   --nhalf=40
 read -r bare bytes < <(cd "$sw" && "$bench" --bare need.txt compex.txt)
