@@ -1,10 +1,12 @@
-#include "driver.h"
+#include "cost/driver.h"
 
 #include <limits>
 
-#include "format.h"
-#include "messages.h"
-#include "run.h"
+#include "pipeline/run.h"
+#include "text/format.h"
+#include "text/messages.h"
+
+namespace cost {
 
 double CostWorker::score(const pipeline::PartitionLine &p, std::string &err) const {
   if (!p.bad.empty()) {
@@ -29,7 +31,4 @@ bool CostWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
   return false;
 }
 
-bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, const CostData &data) {
-  return pipeline::score_stream(partfp, std::string("partfile ") + partname, outfp,
-                                pipeline::workers<CostWorker>(data));
-}
+}  // namespace cost

@@ -2,15 +2,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "messages.h"
+#include "cost/params.h"
 #include "opt.h"
-#include "params.h"
+#include "text/messages.h"
+
+namespace cost {
 
 void parameters_getps(int *argc, char ***argv) {
   for (const pipeline::FileOption &f : kFileOptions) std::memset(f.name, 0, kNameField);
   ps.nhalf = 0;
 
   optVersion(PARTSCORE_VERSION);
+  // A misspelt option in an options file ends the run as it does on the command line, before
+  // any file is read or written.
+  optRefuseUnknown(1);
   for (const pipeline::FileOption &f : kFileOptions) {
     optrega(f.name, OPT_CSTRING, 0, f.option, f.help);
   }
@@ -24,3 +29,5 @@ void parameters_getps(int *argc, char ***argv) {
     std::exit(1);
   }
 }
+
+}  // namespace cost

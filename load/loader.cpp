@@ -1,4 +1,4 @@
-#include "loader.h"
+#include "load/loader.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "messages.h"
-#include "numbers.h"
+#include "text/messages.h"
+#include "text/numbers.h"
 
-namespace tableload {
+namespace load {
 
 OpenedTable::OpenedTable(const std::string &name) {
   if (!name.empty()) fp_ = std::fopen(name.c_str(), "r");
@@ -106,7 +106,7 @@ Plan::Threaded Plan::run_threaded(int threads, size_t chunk, const Sink &sink) {
   }
   AllocationsThrow throws;
   std::vector<Report> reports(steps_.size());
-  Engine engine(reports);
+  JobRunner engine(reports);
   Recycler<std::vector<char>> buffers;
   // Steps that others wait for go to the engine first, so that their chunks are parsed first.
   std::vector<bool> awaited(steps_.size(), false);
@@ -171,4 +171,4 @@ int load(int threads, size_t chunk, const std::function<void(Plan &)> &define,
   return 0;
 }
 
-}  // namespace tableload
+}  // namespace load

@@ -1,7 +1,7 @@
 // The one table loader of both programs. A program writes each table's rules as a small type
 // and lists its loading steps in a Plan; the plan runs either on one thread, every file read as
 // a stream in blocks of whole lines, or on several threads, regular files read in chunks of
-// whole lines that are parsed side by side and taken in file order (Engine). Both forms hand
+// whole lines that are parsed side by side and taken in file order (JobRunner). Both forms hand
 // the same runs of lines to the same rules, so their tables and messages cannot drift apart.
 //
 // A table's rules (a type T) give:
@@ -24,12 +24,12 @@
 #include <utility>
 #include <vector>
 
-#include "blocks.h"
-#include "lines.h"
-#include "messages.h"
-#include "tableload.h"
+#include "load/blocks.h"
+#include "load/tableload.h"
+#include "text/lines.h"
+#include "text/messages.h"
 
-namespace tableload {
+namespace load {
 
 static_assert(Block::kPadding == text::LineReader::kPadding &&
               Block::kPadding == ChunkedFile::kPadding);
@@ -373,4 +373,4 @@ class Plan {
 int load(int threads, size_t chunk, const std::function<void(Plan &)> &define,
          const std::function<void()> &reset, const Sink &sink = to_stderr);
 
-}  // namespace tableload
+}  // namespace load

@@ -1,4 +1,4 @@
-#include "tableload.h"
+#include "load/tableload.h"
 
 #include <unistd.h>
 
@@ -11,9 +11,9 @@
 #include <system_error>
 #include <thread>
 
-#include "messages.h"
+#include "text/messages.h"
 
-namespace tableload {
+namespace load {
 
 void *zeroed(size_t n, size_t size) {
   for (;;) {
@@ -126,7 +126,7 @@ bool ChunkedFile::read(size_t i, std::vector<char> &buf, uint64_t &start, size_t
   return true;
 }
 
-int Engine::add(Job job) {
+int JobRunner::add(Job job) {
   jobs_.push_back(std::move(job));
   return static_cast<int>(jobs_.size()) - 1;
 }
@@ -143,7 +143,7 @@ struct JobState {
 
 }  // namespace
 
-void Engine::run(int threads, size_t window) {
+void JobRunner::run(int threads, size_t window) {
   const size_t n = jobs_.size();
   std::vector<JobState> st(n);
   for (size_t j = 0; j < n; ++j) st[j].ready.assign(jobs_[j].chunks, 0);
@@ -259,4 +259,4 @@ void Engine::run(int threads, size_t window) {
   for (std::thread &t : pool) t.join();
 }
 
-}  // namespace tableload
+}  // namespace load

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tableload {
+namespace load {
 
 // Thrown by a direct report once the message of a failure is written: the loader stops there and
 // returns status 1 to its caller.
@@ -190,9 +190,9 @@ struct Job {
 // Runs jobs on several threads. Chunks are parsed in the order of the jobs and of the chunks,
 // at most window chunks ahead of a job's commits, so memory stays bounded; a failed allocation
 // fails the step of the chunk that needed it, with text::kOutOfMemory.
-class Engine {
+class JobRunner {
  public:
-  explicit Engine(std::vector<Report> &reports) : reports_(reports) {}
+  explicit JobRunner(std::vector<Report> &reports) : reports_(reports) {}
   // The job's index, for Job::after.
   int add(Job job);
   // threads: the calling thread and threads - 1 more.
@@ -203,4 +203,4 @@ class Engine {
   std::vector<Job> jobs_;
 };
 
-}  // namespace tableload
+}  // namespace load

@@ -1,4 +1,4 @@
-#include "run.h"
+#include "pipeline/run.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,10 +16,10 @@
 #include <system_error>
 #include <thread>
 
-#include "lines.h"
-#include "messages.h"
-#include "partitions.h"
-#include "threads.h"
+#include "pipeline/partitions.h"
+#include "pipeline/threads.h"
+#include "text/lines.h"
+#include "text/messages.h"
 
 namespace pipeline {
 
@@ -197,9 +197,9 @@ Ending score_here(PartitionReader &reader, Output &output, LineScorer &scorer) {
 }
 
 // The threaded loop: one reader thread, worker threads, and the writer on the calling thread.
-class Engine {
+class ThreadedLoop {
  public:
-  Engine(FILE *partfp, const std::string &label, int threads, const ScorerFactory &make)
+  ThreadedLoop(FILE *partfp, const std::string &label, int threads, const ScorerFactory &make)
       : lines_(fileno(partfp)),
         reader_(lines_, label),
         label_(label),
@@ -307,7 +307,7 @@ class Engine {
   bool stopping_ = false;
 };
 
-Batch *Engine::take_free() {
+Batch *ThreadedLoop::take_free() {
   std::unique_lock<std::mutex> lk(m_);
   read_cv_.wait(lk, [this] { return !free_.empty() && lines_inflight_ < kLinesInFlight; });
   Batch *b = free_.back();
@@ -315,7 +315,7 @@ Batch *Engine::take_free() {
   return b;
 }
 
-void Engine::submit(Batch *b) {
+void ThreadedLoop::submit(Batch *b) {
   {
     std::lock_guard<std::mutex> lk(m_);
     inflight_.push_back(b);
@@ -326,7 +326,7 @@ void Engine::submit(Batch *b) {
   write_cv_.notify_one();
 }
 
-void Engine::read() {
+void ThreadedLoop::read() {
   Batch *b = take_free();
   // A pipe that has nothing more for now: the lines read so far go to the workers first.
   reader_.lines().set_wait_hook([&] {
@@ -355,7 +355,7 @@ void Engine::read() {
   submit(b);
 }
 
-void Engine::work(size_t i) {
+void ThreadedLoop::work(size_t i) {
   LineScorer *scorer = scorers_[i].get();
   for (;;) {
     Batch *b;
@@ -392,7 +392,7 @@ void Engine::work(size_t i) {
   }
 }
 
-Ending Engine::write(Output &output, Progress &progress) {
+Ending ThreadedLoop::write(Output &output, Progress &progress) {
   size_t written = 0;  // records of the first batch in flight already written
   for (;;) {
     Batch *b = nullptr;
@@ -458,7 +458,7 @@ Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Prog
   }
   const std::string refused(first->refused_result());
   if (threads > 1) {
-    auto engine = std::make_unique<Engine>(partfp, label, threads, make);
+    auto engine = std::make_unique<ThreadedLoop>(partfp, label, threads, make);
     const bool started = engine->start(std::move(first));
     const int running = started ? engine->workers() : 1;
     if (running < threads) {
@@ -547,13 +547,6 @@ int run(const char *program, const char *partfile, const char *outfile, const Sc
     return 1;
   }
   return 0;
-}
-
-bool score_stream(FILE *partfp, const std::string &label, FILE *outfp, const ScorerFactory &make) {
-  if (std::fflush(outfp) != 0) return false;
-  ResultFile out(fileno(outfp));
-  Progress progress(label, 0, false);
-  return score_lines(partfp, label, out, progress, 1, make) != Ending::kWriteFailed;
 }
 
 }  // namespace pipeline

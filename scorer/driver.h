@@ -1,15 +1,33 @@
 // The main loop of scorecomplexity: one result line per partition line.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "partitions.h"
-#include "search.h"
-#include "tables.h"
+#include "exact/search.h"
+#include "pipeline/partitions.h"
+#include "scorer/search.h"
+#include "scorer/tables.h"
+
+namespace scorer {
+
+// The exact search of a run (--exact=1), shared by its workers: the settings, the facts of the
+// tables it reads, and the counts of its summary.
+struct ExactRun {
+  exact::Settings settings;
+  std::shared_ptr<const exact::Facts> facts;
+  std::atomic<uint64_t> lines{0}, unproven{0};
+};
+
+// What the workers of a run read: the tables, and the exact search when there is one.
+struct ComplexityTables {
+  const ComponentData &cd;
+  ExactRun *exact = nullptr;
+};
 
 // Scores partition lines against shared, read-only tables. Each thread that scores lines owns
 // one, with its own search state.
@@ -19,6 +37,10 @@ class ComplexityWorker {
   // are those of ps.
   ComplexityWorker(const ComponentData &cd, std::string file);
   ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits);
+  // With run.exact on, every line is scored by the exact search too, started from the default
+  // search's result, and its result line gets a third column: 1 when the total is proven the
+  // lowest, 0 when the exact search ran out of nodes or the line was refused.
+  ComplexityWorker(const ComplexityTables &run, std::string file);
 
   // The limits of the searches, and the name of the partition file in messages, from the next
   // line on.
@@ -26,11 +48,13 @@ class ComplexityWorker {
   void set_file(std::string file) { file_ = std::move(file); }
 
   // The outcome of one line: its best total (BIGCOST when none), its number of tokens other
-  // than 0, and whether it was refused.
+  // than 0, whether it was refused, and with the exact search whether best is proven the
+  // lowest total.
   struct Score {
     int best;
     int size;
     bool refused;
+    bool proven = false;
   };
 
   // What a refused line is scored, in the summary of refused lines.
@@ -53,14 +77,12 @@ class ComplexityWorker {
 
   const ComponentData &cd_;
   std::string file_;
-  // cd.search, or tables of the worker's own when cd has none.
+  // cd.search, prepared (preparesearch).
   std::shared_ptr<const SearchTables> tables_;
   SearchState st_;
   std::vector<int> concepts_;
+  ExactRun *exact_ = nullptr;
+  std::unique_ptr<exact::Search> exact_search_;
 };
 
-// Reads the partition lines of partfp (partname names it in messages) until the end of the file
-// or a line whose first token begins with 'A', and writes "best size\n" for each to outfp,
-// flushed per line, on the calling thread. Returns false, at once, when a result line cannot be
-// written.
-bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd);
+}  // namespace scorer

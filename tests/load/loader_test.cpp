@@ -1,6 +1,6 @@
 // The table loader on its own: a plan of steps with a rules type of this test, on one thread,
 // in chunks cut at every line, and from a pipe.
-#include "loader.h"
+#include "load/loader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,8 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tableload::Block;
-using tableload::Job;
+using load::Block;
+using load::Job;
 
 // A file of the given text in a fresh folder, removed with it.
 struct TempDir {
@@ -52,7 +52,7 @@ struct TestRules {
       return true;
     });
   }
-  Job::Outcome take(Chunk &c, tableload::Step &s) {
+  Job::Outcome take(Chunk &c, load::Step &s) {
     for (const std::string &w : c.words) {
       ++lines;
       if (w == "warn") s.report.warn("test", lines, "a warning");
@@ -65,14 +65,14 @@ struct TestRules {
     }
     return Job::kMore;
   }
-  bool finish(tableload::Step &s) {
+  bool finish(load::Step &s) {
     ++finished;
     s.report.warn("test", lines, "finished");
     return true;
   }
 };
 
-tableload::TableFile test_file(const std::string &name) {
+load::TableFile test_file(const std::string &name) {
   return {name, [](int err) { return "cannot open: " + std::to_string(err != 0) + "\n"; },
           [](const std::string &) { return std::string("cannot read\n"); }};
 }
@@ -89,9 +89,9 @@ Outcome load(const std::string &a, const std::string &b, int threads, size_t chu
              bool wanted = true) {
   Outcome o;
   testing::internal::CaptureStderr();
-  o.status = tableload::load(
+  o.status = load::load(
       threads, chunk,
-      [&](tableload::Plan &p) {
+      [&](load::Plan &p) {
         p.table<TestRules>(test_file(a), &o.first);
         const int first = p.last();
         p.table<TestRules>(test_file(b), &o.second);
@@ -164,9 +164,9 @@ TEST(Plan, MessagesGoToTheSinkGiven) {
     std::string got;
     std::vector<std::string> first, second;
     testing::internal::CaptureStderr();
-    const int status = tableload::load(
+    const int status = load::load(
         threads, 2,
-        [&](tableload::Plan &p) {
+        [&](load::Plan &p) {
           p.table<TestRules>(test_file(fa), &first);
           const int step = p.last();
           p.table<TestRules>(test_file(fb), &second);

@@ -1,6 +1,6 @@
 // The threaded main loop against the loop on one thread, with a scorer that stands for a
 // program's worker: results, messages, their order, pipes, slow lines and failed writes.
-#include "run.h"
+#include "pipeline/run.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "output.h"
+#include "pipeline/output.h"
 #include "temp_file.h"
 
 namespace {
