@@ -48,8 +48,8 @@ run_rows() {
   local one="" first=""
   printf '  %-8s %9s %9s %12s %9s %9s\n' threads "load s" "${name} s" "lines/s" speed-up "peak MB"
   for n in $threads; do
-    local load whole peak_load peak
-    read -r load peak_load < <(cd "$dir" && export PARTSCORE_THREADS=$n &&
+    local load whole peak
+    read -r load _ < <(cd "$dir" && export PARTSCORE_THREADS=$n &&
       best_of "$@" --partfile=empty.txt --outfile=empty.out)
     read -r whole peak < <(cd "$dir" && export PARTSCORE_THREADS=$n &&
       best_of "$@" --partfile=lines.txt --outfile="threads-$n.out")

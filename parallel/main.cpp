@@ -39,8 +39,8 @@
 #include <thread>
 #include <vector>
 
-#include "chunks.h"
-#include "work.h"
+#include "parallel/chunks.h"
+#include "parallel/work.h"
 
 extern char **environ;
 

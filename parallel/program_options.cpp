@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "chunks.h"
 #include "opt_internal.h"
+#include "parallel/chunks.h"
 
 namespace chunks {
 

@@ -1,4 +1,4 @@
-#include "work.h"
+#include "parallel/work.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "lines.h"
+#include "text/lines.h"
 
 namespace chunks {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "chunks.h"
+#include "parallel/chunks.h"
 
 namespace chunks {
 

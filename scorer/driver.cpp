@@ -1,16 +1,18 @@
-#include "driver.h"
+#include "scorer/driver.h"
 
 #include <algorithm>
 
-#include "format.h"
-#include "messages.h"
-#include "run.h"
+#include "pipeline/run.h"
+#include "text/format.h"
+#include "text/messages.h"
+
+namespace scorer {
 
 ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
-    : cd_(cd),
-      file_(std::move(file)),
-      tables_(cd.search ? cd.search : buildsearchtables(cd)),
-      st_(*tables_, {ps.nsearch, ps.rheuristic != 0}) {
+    : ComplexityWorker(cd, std::move(file), {ps.nsearch, ps.rheuristic != 0}) {}
+
+ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits)
+    : cd_(cd), file_(std::move(file)), tables_(cd.search), st_(*tables_, limits) {
   concepts_.reserve(1000);
 }
 
@@ -43,8 +45,8 @@ bool ComplexityWorker::take_line(const pipeline::PartitionLine &p, std::string &
   return true;
 }
 
-bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
-                                 std::string &err) {
+ComplexityWorker::Score ComplexityWorker::score(const pipeline::PartitionLine &p,
+                                                std::string &err) {
   const int count = static_cast<int>(p.size);
   int best = BIGCOST;
   bool refused = true;
@@ -67,12 +69,14 @@ bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &
     st_.clear(concepts_);
     concepts_.clear();
   }
-  text::appendf(out, "%d %d\n", best, count);
-  return refused;
+  return {best, count, refused};
 }
 
-bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd) {
-  if (!cd->search) cd->search = buildsearchtables(*cd);  // once for all the workers
-  return pipeline::score_stream(partfp, std::string("partfile ") + partname, outfp,
-                                pipeline::workers<ComplexityWorker>(*cd));
+bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
+                                 std::string &err) {
+  const Score s = score(p, err);
+  text::appendf(out, "%d %d\n", s.best, s.size);
+  return s.refused;
 }
+
+}  // namespace scorer

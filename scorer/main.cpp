@@ -1,11 +1,12 @@
 // scorecomplexity: the lowest total complexity that derives every concept of each partition.
-#include "driver.h"
-#include "parameters.h"
-#include "run.h"
-#include "searchtables.h"
-#include "tables.h"
+#include "pipeline/run.h"
+#include "scorer/driver.h"
+#include "scorer/params.h"
+#include "scorer/searchtables.h"
+#include "scorer/tables.h"
 
 int main(int argc, char **argv) {
+  using namespace scorer;
   if (!pipeline::start("scorecomplexity")) return 1;
   parameters_getps(&argc, &argv);
   if (pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile, kTableFiles)) {
@@ -13,8 +14,6 @@ int main(int argc, char **argv) {
   }
   if (const int status = readcomponentdata(&cd)) return status;
   if (const int status = preparesearch(&cd)) return status;
-  const int status = pipeline::run("scorecomplexity", ps.partfile, ps.outfile,
-                                   pipeline::workers<ComplexityWorker>(cd));
-  my_free(&cd);
-  return status;
+  return pipeline::run("scorecomplexity", ps.partfile, ps.outfile,
+                       pipeline::workers<ComplexityWorker>(cd));
 }

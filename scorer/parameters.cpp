@@ -1,12 +1,13 @@
-#include "parameters.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "messages.h"
 #include "opt.h"
-#include "tables.h"
+#include "scorer/params.h"
+#include "scorer/tables.h"
+#include "text/messages.h"
+
+namespace scorer {
 
 void parameters_getps(int *argc, char ***argv) {
   ps.nsearch = 10000;
@@ -32,3 +33,5 @@ void parameters_getps(int *argc, char ***argv) {
     std::exit(1);
   }
 }
+
+}  // namespace scorer

@@ -1,10 +1,10 @@
-#include "messages.h"
+#include "text/messages.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "piececut.h"
-#include "tokens.h"
+#include "text/piececut.h"
+#include "text/tokens.h"
 
 namespace text {
 

@@ -47,7 +47,8 @@ run() {
   local label=$1 best= ms kb
   shift
   for _ in 1 2 3; do
-    local start=$(date +%s%N)
+    local start
+    start=$(date +%s%N)
     /usr/bin/time -f %M -o time.txt "$frontier" "$@"
     ms=$((($(date +%s%N) - start) / 1000000))
     if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
