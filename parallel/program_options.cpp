@@ -62,7 +62,7 @@ void Scan::words(int argc, char **argv, const std::string &where) {
   while (!ag_end(ag) && !result.stopper) {
     if (ag_eow(ag)) ag_w_advance(ag);
     const int at = ag_w_number(ag);
-    const std::string word = at < ag_argc(ag) ? ag_argv(ag)[at] : "";
+    const std::string word = ag_argc(ag) > 0 ? ag_argv(ag)[0] : "";  // from its start
     const char c = ag_c_advance(ag);
     switch (c) {
       case '\0':
