@@ -29,14 +29,19 @@ Params parameters_getps(int *argc, char ***argv) {
   char *plot = nullptr;
   int frontier_only = 0;
   int logcost = 0;
+  int plot_timeout = 120;
 
   optVersion(PARTSCORE_VERSION);
+  // A misspelt option in an options file ends the run as it does on the command line, before
+  // any file is read or written.
+  optRefuseUnknown(1);
   optrega(&complexity, OPT_STRING, 0, "complexity", "scorecomplexity result file (- stdin)");
   optrega(&cost, OPT_STRING, 0, "cost", "scorecost result file (- stdin)");
   optrega(&outfile, OPT_STRING, 0, "outfile", "table, tab-separated (- stdout)");
   optrega(&frontier_only, OPT_BOOL, 0, "frontier-only", "only the frontier's rows");
   optrega(&plot, OPT_STRING, 0, "plot", "picture to draw: .png, .svg or .pdf");
   optrega(&logcost, OPT_BOOL, 0, "logcost", "logarithmic cost axis in the plot");
+  optrega(&plot_timeout, OPT_INT, 0, "plot-timeout", "seconds gnuplot may take (0: none)");
 
   opt(argc, argv);
   opt_free();
@@ -53,6 +58,7 @@ Params parameters_getps(int *argc, char ***argv) {
   ps.plot = take(plot, "");
   ps.frontier_only = frontier_only != 0;
   ps.logcost = logcost != 0;
+  ps.plot_timeout = plot_timeout;
   return ps;
 }
 

@@ -49,7 +49,7 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
   const int total0 = *total_out;
   int total = total0, best = *best_out;
 
-  auto add = [&](int m, int32_t &remaining) {
+  auto add = [&](int m, int32_t &remaining) __attribute__((always_inline)) {
     if (s[m].present++ == 0) {
       // A pending concept is taken from the heap later and its derivations read then: their
       // first line is fetched now, while the search goes on.
@@ -58,13 +58,13 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
       ++remaining;
     }
   };
-  auto remove = [&](int m, int32_t &remaining) {
+  auto remove = [&](int m, int32_t &remaining) __attribute__((always_inline)) {
     if (--s[m].present == 0) {
       heap.erase(m);
       --remaining;
     }
   };
-  auto unwind = [&](ShortcutLevel *to) {
+  auto unwind = [&](ShortcutLevel * to) __attribute__((always_inline)) {
     while (sp != to) {
       --sp;
       heap.insert(sp->c, sp->key);
@@ -77,7 +77,7 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
   // first ready one below BIGCOST is the shortcut. A ready derivation brings nothing new into
   // the set: its components are present already and what the levels below add they take back,
   // so their counts are left alone (none of them could reach 0 either way).
-  auto descend = [&](int pending) -> bool {
+  auto descend = [&](int pending) __attribute__((always_inline))->bool {
     for (;;) {
       if (nsofar > nsearch) return false;
       if (pending <= 0) {
@@ -119,7 +119,7 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
       *sp++ = ShortcutLevel{c, key};
     }
   };
-  auto undo = [&](SearchLevel &f) {
+  auto undo = [&](SearchLevel & f) __attribute__((always_inline)) {
     const D &d = ders[ders[f.next - 1].at];
     remove(d.m1, f.remaining);
     remove(d.m2 & SearchTables::kIndexMask, f.remaining);

@@ -162,8 +162,26 @@ std::string needs_gnuplot(std::string_view program) {
          ": --plot needs gnuplot, which is not on the PATH (Debian package gnuplot-nox)\n";
 }
 
+std::string negative_plot_timeout(std::string_view program, long long seconds) {
+  return std::string(program) + ": --plot-timeout=" + std::to_string(seconds) +
+         ": the seconds gnuplot may take cannot be negative (0: no bound)\n";
+}
+
 std::string logcost_needs_plot(std::string_view program) {
   return std::string(program) + ": --logcost is for the picture: give --plot too\n";
+}
+
+std::string at_least_one(std::string_view program, std::string_view option, long long value) {
+  std::string m(program);
+  m += ": --";
+  m += option;
+  return m + " must be at least 1, not " + std::to_string(value) + "\n";
+}
+
+std::string unproven_summary(std::string_view program, uint64_t count, uint64_t lines) {
+  std::string m(program);
+  return m + ": " + std::to_string(count) + " of " + std::to_string(lines) +
+         " lines not proven (third column 0)\n";
 }
 
 std::string unexpected_argument(std::string_view program, std::string_view word) {

@@ -38,6 +38,11 @@ std::string not_whole(std::string_view label, long line, std::string_view token,
 // "<label> line <n>: a line beginning with "A" ends the partitions; the lines after it are not
 // read".
 std::string a_line_ends(std::string_view label, long line);
+// "<program>: --<option> must be at least 1, not <value>".
+std::string at_least_one(std::string_view program, std::string_view option, long long value);
+// "<program>: <count> of <lines> lines not proven (third column 0)": the summary of a run of
+// scorecomplexity --exact=1.
+std::string unproven_summary(std::string_view program, uint64_t count, uint64_t lines);
 // "<program>: <refused> of <lines> lines refused (scored <result>); see the messages above".
 std::string refused_summary(std::string_view program, uint64_t refused, uint64_t lines,
                             std::string_view result);
@@ -78,6 +83,9 @@ std::string both_standard_input(std::string_view program, std::string_view a, st
 std::string picture_name(std::string_view program, std::string_view name);
 // "<program>: --plot needs gnuplot, which is not on the PATH (Debian package gnuplot-nox)".
 std::string needs_gnuplot(std::string_view program);
+// "<program>: --plot-timeout=<seconds>: the seconds gnuplot may take cannot be negative (0: no
+// bound)".
+std::string negative_plot_timeout(std::string_view program, long long seconds);
 // "<program>: --logcost is for the picture: give --plot too".
 std::string logcost_needs_plot(std::string_view program);
 
