@@ -5,9 +5,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "pipeline/output.h"
 #include "pipeline/threads.h"
+#include "text/messages.h"
 
 namespace pipeline {
 
@@ -44,6 +46,33 @@ bool refuse_same_file(const char *program, const char *partfile, const char *out
     if (stat_of(t->name, false, 0, in) && same_file(in, out)) return refuse(t->option, t->name);
   }
   return false;
+}
+
+bool refuse_shared_pipe(const char *program, const char *partfile,
+                        std::span<const FileOption *const> tables) {
+  struct Named {
+    const char *option;
+    const char *name;
+    struct stat st;
+  };
+  std::vector<Named> pipes;
+  auto check = [&](const char *option, const char *name, bool dash_is_stdin) {
+    Named n{option, name, {}};
+    if (!*name || !stat_of(name, dash_is_stdin, 0, n.st)) return false;
+    if (!S_ISFIFO(n.st.st_mode) && !S_ISSOCK(n.st.st_mode)) return false;
+    for (const Named &p : pipes) {
+      if (same_file(p.st, n.st)) {
+        std::fputs(text::shared_pipe(program, option, p.option, p.name).c_str(), stderr);
+        return true;
+      }
+    }
+    pipes.push_back(n);
+    return false;
+  };
+  for (const FileOption *t : tables) {
+    if (check(t->option, t->name, false)) return true;
+  }
+  return check("partfile", partfile, true);
 }
 
 }  // namespace pipeline
