@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "text/messages.h"
+#include "text/results.h"
 #include "text/tokens.h"
 
 namespace chunks {
@@ -135,7 +136,7 @@ bool split(const std::function<long(char *, size_t)> &read, uint64_t size, Cut &
       switch (at) {
         case At::kLead: {
           const char ch = data[i];
-          if (ch == 'A') {
+          if (text::ends_partitions({&ch, 1})) {
             out.stop_line = line;
             at = At::kStop;
           } else if (ch == '\n') {
