@@ -12,6 +12,7 @@
 #include "pipeline/partitions.h"
 #include "scorer/search.h"
 #include "scorer/tables.h"
+#include "text/results.h"
 
 namespace scorer {
 
@@ -58,7 +59,7 @@ class ComplexityWorker {
   };
 
   // What a refused line is scored, in the summary of refused lines.
-  static constexpr std::string_view kRefused = "999999";
+  static constexpr std::string_view kRefused = text::kNoDerivationText;
 
   // Scores one partition line and appends its result line "best size\n" to out and any message
   // about the line to err. The line is searched once, and a second time without derivations
