@@ -44,7 +44,7 @@ from typing import NamedTuple
 
 import numpy as _np
 
-from . import _complexity, _cost, _frontier
+from . import _core
 
 __version__ = "1.0.0"
 __all__ = [
@@ -228,7 +228,7 @@ class Complexity:
         if subind is not None:
             _path(subind, "subind")
         self._files = dict(zip(("enumind", "cxc", "dep", "cx", "rmat"), files))
-        self._tables = _complexity.Tables(*files, _complexity.thread_count(threads))
+        self._tables = _core.ComplexityTables(*files, _core.thread_count(threads))
         _loaded(*self._tables.load())
 
     @property
@@ -260,7 +260,7 @@ class Complexity:
                 best, size, messages = self._tables.score_file(values, nsearch, rheuristic)
             else:
                 best, size, messages = self._tables.score(values, offsets, nsearch, rheuristic)
-        except _complexity.Failure as e:
+        except _core.Failure as e:
             raise _failure(str(e)) from None
         _warn(messages, PartitionWarning)
         return ComplexityScores(best, size)
@@ -285,7 +285,7 @@ class Cost:
     def __init__(self, need, compex, nhalf=0, threads=None):
         files = [_path(need, "need"), _path(compex, "compex")]
         self._files = dict(zip(("need", "compex"), files))
-        self._tables = _cost.Tables(*files, nhalf, _cost.thread_count(threads))
+        self._tables = _core.CostTables(*files, nhalf, _core.thread_count(threads))
         _loaded(*self._tables.load())
 
     @property
@@ -319,7 +319,7 @@ class Cost:
                 cost, messages = self._tables.score_file(values)
             else:
                 cost, messages = self._tables.score(values, offsets)
-        except _cost.Failure as e:
+        except _core.Failure as e:
             raise _failure(str(e)) from None
         _warn(messages, PartitionWarning)
         return cost
@@ -448,7 +448,7 @@ def frontier(complexity, cost, attested=None):
                          f"{best.shape}, {size.shape} and {costs.shape}")
     best = _whole(best, "complexity")
     costs = _np.asarray(costs, dtype=_np.float64)
-    beaten, on, _ = _frontier.count(best, costs)
+    beaten, on, _ = _core.count(best, costs)
     rows = best.size
     underived = best == NO_DERIVATION
     unscored = ~_np.isfinite(costs)

@@ -1,5 +1,5 @@
-// partscore._complexity: scorecomplexity's tables loaded once, and partition lines scored on
-// worker threads that keep their search state from call to call.
+// The part of partscore._core for scorecomplexity's tables loaded once, and partition lines scored
+// on worker threads that keep their search state from call to call.
 #include <pybind11/pybind11.h>
 
 #include <cstdio>
@@ -8,14 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "pool.h"
-#include "searchtables.h"
-#include "support.h"
-#include "tables.h"
+#include "python/src/pool.h"
+#include "python/src/support.h"
+#include "scorer/driver.h"
+#include "scorer/params.h"
+#include "scorer/searchtables.h"
+#include "scorer/tables.h"
 
 namespace python {
 namespace {
+
+using scorer::ComplexityWorker;
+using scorer::ComponentData;
+using scorer::MAXLINE;
+using scorer::ps;
+using scorer::SearchLimits;
 
 // The loader takes the file names from the program's parameter block: one loading at a time.
 std::mutex loading;
@@ -28,10 +35,10 @@ void set_name(char *field, const std::string &name, const char *option) {
   std::snprintf(field, MAXLINE, "%s", name.c_str());
 }
 
-class Tables {
+class ComplexityTables {
  public:
-  Tables(std::string enumind, std::string cxc, std::string dep, std::string cx, std::string rmat,
-         int threads)
+  ComplexityTables(std::string enumind, std::string cxc, std::string dep, std::string cx,
+                   std::string rmat, int threads)
       : files_{std::move(enumind), std::move(cxc), std::move(dep), std::move(cx), std::move(rmat)},
         workers_(static_cast<size_t>(threads)),
         pool_(threads) {}
@@ -50,15 +57,16 @@ class Tables {
       set_name(ps.rmatfile, files_[4], "rmat");
       cd_ = std::make_unique<ComponentData>();
       const auto sink = [&messages](std::string_view m) { messages.append(m); };
-      status = loadtables(cd_.get(), pool_.threads(), size_t{1} << 18, sink);
-      if (status == 0) status = preparesearch(cd_.get());
+      status = scorer::loadtables(cd_.get(), pool_.threads(), size_t{1} << 18, sink);
+      if (status == 0) status = scorer::preparesearch(cd_.get());
       if (status != 0) cd_.reset();
     }
     return py::make_tuple(status, messages);
   }
 
   // (best, size, messages) of the lines of a CSR pair.
-  py::tuple score(const Int64Array &values, const Int64Array &offsets, int nsearch, int rheuristic) {
+  py::tuple score(const Int64Array &values, const Int64Array &offsets, int nsearch,
+                  int rheuristic) {
     return run(from_csr(values, offsets), {nsearch, rheuristic != 0});
   }
 
@@ -72,9 +80,14 @@ class Tables {
 
  private:
   struct Job final : python::Job {
-    Job(Tables &t, Lines l, SearchLimits lim, int threads)
-        : tables(t), lines(std::move(l)), limits(lim), best(lines.size()), size(lines.size()),
-          messages(static_cast<size_t>(threads)), scratch(static_cast<size_t>(threads)) {}
+    Job(ComplexityTables &t, Lines l, SearchLimits lim, int threads)
+        : tables(t),
+          lines(std::move(l)),
+          limits(lim),
+          best(lines.size()),
+          size(lines.size()),
+          messages(static_cast<size_t>(threads)),
+          scratch(static_cast<size_t>(threads)) {}
 
     void begin(int thread) override {
       auto &w = tables.workers_[static_cast<size_t>(thread)];
@@ -96,7 +109,7 @@ class Tables {
       if (!err.empty()) messages[t].emplace_back(i, err);
     }
 
-    Tables &tables;
+    ComplexityTables &tables;
     Lines lines;
     SearchLimits limits;
     std::vector<int32_t> best, size;
@@ -127,19 +140,15 @@ class Tables {
 };
 
 }  // namespace
-}  // namespace python
 
-PYBIND11_MODULE(_complexity, m) {
-  using python::Tables;
-  namespace py = pybind11;
-  m.doc() = "scorecomplexity's tables and search (use partscore.Complexity)";
-  py::register_local_exception<python::Failure>(m, "Failure", PyExc_RuntimeError);
-  m.def("thread_count", &python::thread_count);
-  py::class_<Tables>(m, "Tables")
+void bind_complexity(py::module_ &m) {
+  py::class_<ComplexityTables>(m, "ComplexityTables")
       .def(py::init<std::string, std::string, std::string, std::string, std::string, int>())
-      .def("load", &Tables::load)
-      .def("score", &Tables::score)
-      .def("score_file", &Tables::score_file)
-      .def_property_readonly("threads", &Tables::threads)
-      .def_property_readonly("nenumind", &Tables::nenumind);
+      .def("load", &ComplexityTables::load)
+      .def("score", &ComplexityTables::score)
+      .def("score_file", &ComplexityTables::score_file)
+      .def_property_readonly("threads", &ComplexityTables::threads)
+      .def_property_readonly("nenumind", &ComplexityTables::nenumind);
 }
+
+}  // namespace python

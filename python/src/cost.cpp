@@ -1,4 +1,5 @@
-// partscore._cost: scorecost's tables loaded once, and partition lines costed on worker threads.
+// The part of partscore._core for scorecost's tables loaded once, and partition lines costed on
+// worker threads.
 #include <pybind11/pybind11.h>
 
 #include <cstdio>
@@ -8,14 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "params.h"
-#include "pool.h"
-#include "support.h"
-#include "tables.h"
+#include "cost/driver.h"
+#include "cost/params.h"
+#include "cost/tables.h"
+#include "python/src/pool.h"
+#include "python/src/support.h"
 
 namespace python {
 namespace {
+
+using cost::CostData;
+using cost::CostWorker;
+using cost::kNameField;
+using cost::ps;
 
 // The loader takes the file names and nhalf from the program's parameter block: one loading at
 // a time.
@@ -29,9 +35,9 @@ void set_name(char *field, const std::string &name, const char *option) {
   std::snprintf(field, kNameField, "%s", name.c_str());
 }
 
-class Tables {
+class CostTables {
  public:
-  Tables(std::string need, std::string compex, int32_t nhalf, int threads)
+  CostTables(std::string need, std::string compex, int32_t nhalf, int threads)
       : need_(std::move(need)), compex_(std::move(compex)), nhalf_(nhalf), pool_(threads) {}
 
   // Loads the tables: (status, messages), status 0 or 1 as the program's.
@@ -46,7 +52,7 @@ class Tables {
       ps.nhalf = nhalf_;
       data_ = std::make_unique<CostData>();
       const auto sink = [&messages](std::string_view m) { messages.append(m); };
-      status = loadcosttables(data_.get(), pool_.threads(), size_t{1} << 18, sink);
+      status = cost::loadcosttables(data_.get(), pool_.threads(), size_t{1} << 18, sink);
       if (status != 0) data_.reset();
     }
     return py::make_tuple(status, messages);
@@ -67,11 +73,16 @@ class Tables {
  private:
   struct Job final : python::Job {
     Job(const CostData &d, Lines l, int threads)
-        : data(d), lines(std::move(l)), cost(lines.size()),
-          workers(static_cast<size_t>(threads)), messages(static_cast<size_t>(threads)),
+        : data(d),
+          lines(std::move(l)),
+          cost(lines.size()),
+          workers(static_cast<size_t>(threads)),
+          messages(static_cast<size_t>(threads)),
           scratch(static_cast<size_t>(threads)) {}
 
-    void begin(int thread) override { workers[static_cast<size_t>(thread)].emplace(data, lines.label); }
+    void begin(int thread) override {
+      workers[static_cast<size_t>(thread)].emplace(data, lines.label);
+    }
     void item(int thread, size_t i) override {
       const auto t = static_cast<size_t>(thread);
       std::string &err = scratch[t];
@@ -110,20 +121,16 @@ class Tables {
 };
 
 }  // namespace
-}  // namespace python
 
-PYBIND11_MODULE(_cost, m) {
-  using python::Tables;
-  namespace py = pybind11;
-  m.doc() = "scorecost's tables and cost (use partscore.Cost)";
-  py::register_local_exception<python::Failure>(m, "Failure", PyExc_RuntimeError);
-  m.def("thread_count", &python::thread_count);
-  py::class_<Tables>(m, "Tables")
+void bind_cost(py::module_ &m) {
+  py::class_<CostTables>(m, "CostTables")
       .def(py::init<std::string, std::string, int32_t, int>())
-      .def("load", &Tables::load)
-      .def("score", &Tables::score)
-      .def("score_file", &Tables::score_file)
-      .def_property_readonly("threads", &Tables::threads)
-      .def_property_readonly("ncategories", &Tables::ncategories)
-      .def_property_readonly("nhalf", &Tables::nhalf);
+      .def("load", &CostTables::load)
+      .def("score", &CostTables::score)
+      .def("score_file", &CostTables::score_file)
+      .def_property_readonly("threads", &CostTables::threads)
+      .def_property_readonly("ncategories", &CostTables::ncategories)
+      .def_property_readonly("nhalf", &CostTables::nhalf);
 }
+
+}  // namespace python

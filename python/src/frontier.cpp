@@ -1,5 +1,5 @@
-// partscore._frontier: partscore-frontier's counting of the rows that beat each row, over
-// score columns in memory.
+// The part of partscore._core for partscore-frontier's counting of the rows that beat each row,
+// over score columns in memory.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "support.h"
-#include "table.h"
+#include "frontier/table.h"
+#include "python/src/support.h"
 
 namespace python {
 namespace {
@@ -56,9 +56,9 @@ py::tuple count(const Int64Array &complexity, const DoubleArray &cost) {
 }
 
 }  // namespace
-}  // namespace python
 
-PYBIND11_MODULE(_frontier, m) {
-  m.doc() = "partscore-frontier's dominance count (use partscore.frontier)";
-  m.def("count", &python::count);
+void bind_frontier(py::module_ &m) {
+  m.def("count", &count);
 }
+
+}  // namespace python

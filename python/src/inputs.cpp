@@ -1,11 +1,11 @@
-#include "inputs.h"
+#include "python/src/inputs.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "lines.h"  // text/: the line reader
-#include "messages.h"
+#include "text/lines.h"
+#include "text/messages.h"
 
 namespace python {
 

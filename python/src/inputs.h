@@ -8,15 +8,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "partitions.h"
+#include "pipeline/partitions.h"
 
 namespace python {
 
 struct Lines {
   // Names the lines in messages: "partitions" for arrays, "partfile <path>" for a file.
   std::string label = "partitions";
-  std::vector<int64_t> values;        // the values other than 0, line after line
-  std::vector<size_t> offsets{0};     // line i is values[offsets[i] .. offsets[i + 1] - 1]
+  std::vector<int64_t> values;     // the values other than 0, line after line
+  std::vector<size_t> offsets{0};  // line i is values[offsets[i] .. offsets[i + 1] - 1]
   // Lines of a file with a token that is not a whole number or a number not in its plain form:
   // what pipeline::PartitionLine has for them beyond the values.
   struct Odd {

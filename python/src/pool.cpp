@@ -1,4 +1,4 @@
-#include "pool.h"
+#include "python/src/pool.h"
 
 #include <algorithm>
 

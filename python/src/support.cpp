@@ -1,9 +1,9 @@
-#include "support.h"
+#include "python/src/support.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "threads.h"
+#include "pipeline/threads.h"
 
 namespace python {
 

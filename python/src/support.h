@@ -7,12 +7,13 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "inputs.h"
+#include "python/src/inputs.h"
 
 namespace python {
 
@@ -21,7 +22,7 @@ namespace py = pybind11;
 using Int64Array = py::array_t<int64_t, py::array::c_style | py::array::forcecast>;
 
 // A failure whose text is the programs' message; the package raises it as the Python exception
-// the message calls for (partscore._failure). Registered in each module as "Failure".
+// the message calls for (partscore._failure). Registered in the module as "Failure".
 struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -54,5 +55,10 @@ py::array_t<T> to_array(const std::vector<T> &v) {
   if (!v.empty()) std::memcpy(a.mutable_data(), v.data(), v.size() * sizeof(T));
   return a;
 }
+
+// The parts of the module partscore._core.
+void bind_complexity(py::module_ &m);
+void bind_cost(py::module_ &m);
+void bind_frontier(py::module_ &m);
 
 }  // namespace python

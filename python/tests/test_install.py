@@ -16,8 +16,7 @@ def test_installed_package_imports_and_scores_outside_the_build(tmp_path):
     found = sorted(prefix.glob("lib/python3*/*-packages/partscore/__init__.py"))
     assert len(found) == 1, list(prefix.rglob("partscore"))
     site = found[0].parent.parent
-    assert sorted(p.name.split(".")[0] for p in (site / "partscore").glob("_*.so")) == [
-        "_complexity", "_cost", "_frontier"]
+    assert [p.name.split(".")[0] for p in (site / "partscore").glob("_*.so")] == ["_core"]
     assert (site / "partscore" / "__init__.pyi").exists()
     script = (
         "import partscore, sys\n"
