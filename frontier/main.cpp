@@ -22,31 +22,52 @@
 
 namespace {
 
-[[noreturn]] void fail(const std::string &message) {
+// Removes the temporary files, writes the message and gives the status of a run that ends
+// with it.
+int fail(const std::string &message) {
   frontier::remove_temporaries();
   std::fputs(message.c_str(), stderr);
-  std::exit(1);
+  return 1;
 }
 
 std::string display(const std::string &name) {
   return name == "-" ? "standard input" : name;
 }
 
-frontier::PlotOptions plot_options(const frontier::Params &ps);
+// The picture's settings; what is wrong with them in error (empty when nothing).
+frontier::PlotOptions plot_options(const frontier::Params &ps, std::string &error) {
+  frontier::PlotOptions options;
+  options.format = frontier::picture_format(ps.plot);
+  options.logcost = ps.logcost;
+  options.timeout = ps.plot_timeout;
+  options.style = ps.frontier_style == "points" ? frontier::FrontierStyle::kPoints
+                                                : frontier::FrontierStyle::kSteps;
+  options.color_by_size = ps.color_by == "size";
+  options.xlabel = ps.xlabel;
+  options.ylabel = ps.ylabel;
+  options.title = ps.title;
+  options.font_size = ps.font_size;
+  error.clear();
+  if (!ps.size.empty()) {
+    error = frontier::read_size(ps.size, options.format, options.width, options.height);
+    if (!error.empty()) error = "partscore-frontier: " + error + "\n";
+  }
+  return options;
+}
 
-// Settings that cannot work are refused before any file is read or written.
-void check(const frontier::Params &ps) {
+// Settings that cannot work are refused before any file is read or written: their message, or
+// empty.
+std::string check(const frontier::Params &ps) {
+  constexpr const char *kProgram = "partscore-frontier";
   if (ps.complexity.empty()) {
-    fail(
-        "partscore-frontier: no --complexity given (partscore-frontier --help lists the "
-        "options)\n");
+    return text::no_option_given(kProgram, "complexity");
   }
   if (ps.cost.empty()) {
-    fail("partscore-frontier: no --cost given (partscore-frontier --help lists the options)\n");
+    return text::no_option_given(kProgram, "cost");
   }
-  if (ps.outfile.empty()) fail("partscore-frontier: --outfile is empty (- is standard output)\n");
+  if (ps.outfile.empty()) return text::outfile_empty(kProgram);
   if (ps.complexity == "-" && ps.cost == "-") {
-    fail("partscore-frontier: --complexity and --cost cannot both be standard input\n");
+    return text::both_standard_input(kProgram, "complexity", "cost");
   }
   // No output may be an input or another output.
   const struct {
@@ -59,44 +80,37 @@ void check(const frontier::Params &ps) {
     if (out.name.empty()) continue;
     for (const auto &in : inputs) {
       if (!in.name.empty() && frontier::same_target(out.name, in.name)) {
-        fail("partscore-frontier: --" + std::string(out.option) + " names the same file as --" +
-             in.option + " (" + in.name + ")\n");
+        return text::names_same_file(kProgram, out.option, in.option, in.name);
       }
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (!outputs[j].name.empty() && frontier::same_target(out.name, outputs[j].name)) {
-        fail("partscore-frontier: --" + std::string(out.option) + " names the same file as --" +
-             outputs[j].option + " (" + out.name + ")\n");
+        return text::names_same_file(kProgram, out.option, outputs[j].option, out.name);
       }
     }
   }
   if (ps.format != "tsv" && ps.format != "csv") {
-    fail("partscore-frontier: --format=" + ps.format + ": the table is tsv or csv\n");
+    return text::not_one_of(kProgram, "format", ps.format, "the table is tsv or csv");
   }
   if (ps.attested.empty() && (ps.attested_only || !ps.summary.empty())) {
-    fail(std::string("partscore-frontier: --") + (ps.attested_only ? "attested-only" : "summary") +
-         " is for the attested rows: give --attested too\n");
+    return text::needs_option(kProgram, ps.attested_only ? "attested-only" : "summary",
+                              "is for the attested rows", "attested");
   }
   if (ps.plot_timeout < 0) {
-    fail("partscore-frontier: --plot-timeout=" + std::to_string(ps.plot_timeout) +
-         ": the seconds gnuplot may take cannot be negative (0: no bound)\n");
+    return text::negative_plot_timeout(kProgram, ps.plot_timeout);
   }
   if (!ps.plot.empty()) {
     if (frontier::picture_format(ps.plot) == frontier::PictureFormat::kNone) {
-      fail("partscore-frontier: --plot=" + ps.plot +
-           ": the name must end in .png, .svg or .pdf (the picture's format)\n");
+      return text::picture_name(kProgram, ps.plot);
     }
-    if (!frontier::gnuplot_found()) {
-      fail(
-          "partscore-frontier: --plot needs gnuplot, which is not on the PATH (Debian package "
-          "gnuplot-nox)\n");
-    }
+    if (!frontier::gnuplot_found()) return text::needs_gnuplot(kProgram);
+  } else if (ps.logcost) {
+    return text::logcost_needs_plot(kProgram);
   } else {
     const struct {
       const char *option;
       bool given;
-    } picture_only[] = {{"logcost", ps.logcost},
-                        {"frontier-style", ps.frontier_style != "steps"},
+    } picture_only[] = {{"frontier-style", ps.frontier_style != "steps"},
                         {"color-by", ps.color_by != "none"},
                         {"xlabel", !ps.xlabel.empty()},
                         {"ylabel", !ps.ylabel.empty()},
@@ -104,45 +118,27 @@ void check(const frontier::Params &ps) {
                         {"size", !ps.size.empty()},
                         {"font-size", ps.font_size != 10}};
     for (const auto &o : picture_only) {
-      if (o.given) {
-        fail("partscore-frontier: --" + std::string(o.option) +
-             " is for the picture: give --plot too\n");
-      }
+      if (o.given) return text::needs_option(kProgram, o.option, "is for the picture", "plot");
     }
   }
   if (ps.frontier_style != "steps" && ps.frontier_style != "points") {
-    fail("partscore-frontier: --frontier-style=" + ps.frontier_style +
-         ": the frontier is drawn as steps or points\n");
+    return text::not_one_of(kProgram, "frontier-style", ps.frontier_style,
+                            "the frontier is drawn as steps or points");
   }
   if (ps.color_by != "none" && ps.color_by != "size") {
-    fail("partscore-frontier: --color-by=" + ps.color_by +
-         ": the points are coloured by none or size\n");
+    return text::not_one_of(kProgram, "color-by", ps.color_by,
+                            "the points are coloured by none or size");
   }
   if (ps.font_size < 1 || ps.font_size > 100) {
-    fail("partscore-frontier: --font-size=" + std::to_string(ps.font_size) +
-         ": a font size from 1 to 100 points\n");
+    return text::not_one_of(kProgram, "font-size", std::to_string(ps.font_size),
+                            "a font size from 1 to 100 points");
   }
-  if (!ps.plot.empty()) plot_options(ps);
-}
-
-frontier::PlotOptions plot_options(const frontier::Params &ps) {
-  frontier::PlotOptions options;
-  options.format = frontier::picture_format(ps.plot);
-  options.logcost = ps.logcost;
-  options.timeout = ps.plot_timeout;
-  options.style = ps.frontier_style == "points" ? frontier::FrontierStyle::kPoints
-                                                : frontier::FrontierStyle::kSteps;
-  options.color_by_size = ps.color_by == "size";
-  options.xlabel = ps.xlabel;
-  options.ylabel = ps.ylabel;
-  options.title = ps.title;
-  options.font_size = ps.font_size;
-  if (!ps.size.empty()) {
-    const std::string error =
-        frontier::read_size(ps.size, options.format, options.width, options.height);
-    if (!error.empty()) fail("partscore-frontier: " + error + "\n");
+  if (!ps.plot.empty()) {
+    std::string error;
+    plot_options(ps, error);
+    if (!error.empty()) return error;
   }
-  return options;
+  return {};
 }
 
 // Writes an output through print (false when a write fails, errno telling why): standard
@@ -187,7 +183,7 @@ std::string no_picture(const frontier::Params &ps, const frontier::Table &table)
 
 int main(int argc, char **argv) {
   const frontier::Params ps = frontier::parameters_getps(&argc, &argv);
-  check(ps);
+  if (const std::string refused = check(ps); !refused.empty()) return fail(refused);
   // The counting and the printing of the table run on threads; the files are the same.
   const int threads = pipeline::threads("partscore-frontier");
   if (threads == 0) return 1;
@@ -196,17 +192,19 @@ int main(int argc, char **argv) {
   frontier::Table table;
   try {
     const std::string error = frontier::load(ps.complexity, ps.cost, table);
-    if (!error.empty()) fail(error);
+    if (!error.empty()) return fail(error);
     if (!ps.attested.empty()) {
       std::vector<std::pair<std::int32_t, std::string>> names;
       const std::string wrong = frontier::read_attested(ps.attested, table.rows(), names);
-      if (!wrong.empty()) fail(wrong);
+      if (!wrong.empty()) return fail(wrong);
       const std::string refused = frontier::attach_names(table, std::move(names));
-      if (!refused.empty()) fail("partscore-frontier: " + ps.attested + ": " + refused + "\n");
+      if (!refused.empty()) {
+        return fail("partscore-frontier: " + ps.attested + ": " + refused + "\n");
+      }
     }
     frontier::count(table, threads);
   } catch (const std::bad_alloc &) {
-    fail(std::string(text::kOutOfMemory) + "\n");
+    return fail(std::string(text::kOutOfMemory) + "\n");
   }
 
   const frontier::WriteOptions table_options = {ps.frontier_only, ps.attested_only,
@@ -226,37 +224,38 @@ int main(int argc, char **argv) {
   frontier::Output table_out(ps.outfile);
   std::optional<frontier::Output> summary_out;
   if (!ps.summary.empty()) summary_out.emplace(ps.summary);
+  // "" or the message of the first output that failed.
   auto write_all = [&](bool through) {
-    if (table_out.through() == through) {
-      const std::string error = write_output(table_out, print_table);
-      if (!error.empty()) fail(error);
-    }
-    if (summary_out && summary_out->through() == through) {
-      const std::string error = write_output(*summary_out, print_summary);
-      if (!error.empty()) fail(error);
-    }
+    std::string error;
+    if (table_out.through() == through) error = write_output(table_out, print_table);
+    if (error.empty() && summary_out && summary_out->through() == through)
+      error = write_output(*summary_out, print_summary);
+    return error;
   };
-  write_all(false);
+  if (const std::string error = write_all(false); !error.empty()) return fail(error);
   std::optional<frontier::Output> picture;
   if (!ps.plot.empty()) {
-    const frontier::PlotOptions options = plot_options(ps);
+    std::string unused;
+    const frontier::PlotOptions options = plot_options(ps, unused);
     if (frontier::drawable_rows(table, ps.logcost) == 0) {
       std::fputs(no_picture(ps, table).c_str(), stderr);
     } else {
       picture.emplace(ps.plot);
       const std::string error = frontier::draw(table, options, *picture);
-      if (!error.empty()) fail(error);
+      if (!error.empty()) return fail(error);
     }
   }
-  write_all(true);
+  if (const std::string error = write_all(true); !error.empty()) return fail(error);
   if (picture) {
-    if (const int err = picture->commit(); err != 0) fail(frontier::cannot_write(ps.plot, err));
+    if (const int err = picture->commit(); err != 0)
+      return fail(frontier::cannot_write(ps.plot, err));
   }
   if (summary_out) {
     if (const int err = summary_out->commit(); err != 0)
-      fail(frontier::cannot_write(ps.summary, err));
+      return fail(frontier::cannot_write(ps.summary, err));
   }
-  if (const int err = table_out.commit(); err != 0) fail(frontier::cannot_write(ps.outfile, err));
+  if (const int err = table_out.commit(); err != 0)
+    return fail(frontier::cannot_write(ps.outfile, err));
   if (!ps.attested.empty() && ps.summary.empty()) {
     std::fputs((frontier::summary_heading(table) + summary).c_str(), stderr);
   }

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "dominance.hpp"
+#include "text/results.h"
 
 namespace frontier {
 
 // The complexity that scorecomplexity writes when it found no complete derivation.
-inline constexpr std::int64_t kNoDerivation = 999999;
+inline constexpr std::int64_t kNoDerivation = text::kNoDerivation;
 
 // The header line of the table, without the columns that only some tables have (name,
 // proven) and without its line end.

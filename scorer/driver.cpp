@@ -16,6 +16,14 @@ ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file, Se
   concepts_.reserve(1000);
 }
 
+ComplexityWorker::ComplexityWorker(const ComplexityTables &run, std::string file)
+    : ComplexityWorker(run.cd, std::move(file)) {
+  if (run.exact && run.exact->settings.on) {
+    exact_ = run.exact;
+    exact_search_ = std::make_unique<exact::Search>(*tables_, *exact_->facts);
+  }
+}
+
 // Maps the values of a line to concept indices and puts them into the search state. On an
 // enumeration number out of range or a concept named twice it reports the line, takes back what
 // it put in and returns false.
@@ -49,7 +57,7 @@ ComplexityWorker::Score ComplexityWorker::score(const pipeline::PartitionLine &p
                                                 std::string &err) {
   const int count = static_cast<int>(p.size);
   int best = BIGCOST;
-  bool refused = true;
+  bool refused = true, proven = false;
   if (!p.bad.empty()) {
     err += text::not_whole(file_, p.line, p.bad, kRefused);
   } else if (take_line(p, err)) {
@@ -67,15 +75,28 @@ ComplexityWorker::Score ComplexityWorker::score(const pipeline::PartitionLine &p
       }
     }
     st_.clear(concepts_);
+    // A line that no complete derivation can contain is proven to have none.
+    proven = true;
+    if (exact_search_ && searched) {
+      const exact::Result r = exact_search_->run(concepts_, best, exact_->settings.nodes);
+      best = r.best;
+      proven = r.proven;
+    }
     concepts_.clear();
   }
-  return {best, count, refused};
+  return {best, count, refused, proven};
 }
 
 bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
                                  std::string &err) {
   const Score s = score(p, err);
-  text::appendf(out, "%d %d\n", s.best, s.size);
+  if (!exact_) {
+    text::appendf(out, "%d %d\n", s.best, s.size);
+    return s.refused;
+  }
+  text::appendf(out, "%d %d %d\n", s.best, s.size, s.proven ? 1 : 0);
+  exact_->lines.fetch_add(1, std::memory_order_relaxed);
+  if (!s.proven) exact_->unproven.fetch_add(1, std::memory_order_relaxed);
   return s.refused;
 }
 

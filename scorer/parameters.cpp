@@ -14,9 +14,14 @@ void parameters_getps(int *argc, char ***argv) {
   ps.subscore = 0;
   ps.nsofar = 0;
   ps.rheuristic = 1;
+  ps.exact = 0;
+  ps.exactnodes = 1000000;
   for (const pipeline::FileOption &f : kFileOptions) std::memset(f.name, 0, MAXLINE);
 
   optVersion(PARTSCORE_VERSION);
+  // A misspelt option in an options file ends the run as it does on the command line, before
+  // any file is read or written.
+  optRefuseUnknown(1);
   optrega(&ps.nsearch, OPT_INT, 0, "nsearch", "search size");
   optrega(&ps.subscore, OPT_INT, 0, "subscore", "score subset only?");
   optrega(&ps.nsofar, OPT_INT, 0, "nsofar", "nsofar");
@@ -24,12 +29,18 @@ void parameters_getps(int *argc, char ***argv) {
   for (const pipeline::FileOption &f : kFileOptions) {
     optrega(f.name, OPT_CSTRING, 0, f.option, f.help);
   }
+  optrega(&ps.exact, OPT_INT, 0, "exact", "proven lowest total?");
+  optrega(&ps.exactnodes, OPT_INT, 0, "exactnodes", "search nodes a line for --exact");
 
   opt(argc, argv);
   opt_free();
   // A word the scan could not place ended it: every option after it would be lost.
   if (*argc > 1) {
     std::fputs(text::unexpected_argument("scorecomplexity", (*argv)[1]).c_str(), stderr);
+    std::exit(1);
+  }
+  if (ps.exact != 0 && ps.exactnodes < 1) {
+    std::fputs(text::at_least_one("scorecomplexity", "exactnodes", ps.exactnodes).c_str(), stderr);
     std::exit(1);
   }
 }

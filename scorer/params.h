@@ -22,6 +22,8 @@ struct ScorerParams {
   char cxfile[MAXLINE] = {};
   char cxcfile[MAXLINE] = {};
   char rmatfile[MAXLINE] = {};
+  int exact = 0;             // 1: the proven lowest total, and a third column that says so
+  int exactnodes = 1000000;  // search nodes a line may spend with exact
 };
 
 extern ScorerParams ps;

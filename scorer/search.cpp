@@ -49,7 +49,7 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
   const int total0 = *total_out;
   int total = total0, best = *best_out;
 
-  auto add = [&](int m, int32_t &remaining) {
+  auto add = [&](int m, int32_t &remaining) __attribute__((always_inline)) {
     if (s[m].present++ == 0) {
       // A pending concept is taken from the heap later and its derivations read then: their
       // first line is fetched now, while the search goes on.
@@ -58,17 +58,35 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
       ++remaining;
     }
   };
-  auto remove = [&](int m, int32_t &remaining) {
+  auto remove = [&](int m, int32_t &remaining) __attribute__((always_inline)) {
     if (--s[m].present == 0) {
       heap.erase(m);
       --remaining;
     }
   };
-  auto unwind = [&](ShortcutLevel *to) {
+  auto unwind = [&](ShortcutLevel * to) __attribute__((always_inline)) {
     while (sp != to) {
       --sp;
       heap.insert(sp->c, sp->key);
     }
+  };
+  // The first of c's derivations b .. e - 1 that is ready and below BIGCOST, or e when none is.
+  // The derivations are stored cheapest first, so it is the shortcut.
+  auto shortcut = [&](uint32_t b, uint32_t e) __attribute__((always_inline))->uint32_t {
+    uint32_t j = b;
+    for (; j < e; ++j) {
+      const D &d = ders[j];
+      if (d.cx >= BIGCOST) return e;
+      if (d.m2 >= 0) {
+        if (s[d.m1].present > 0 && s[d.m2].present > 0) break;
+      } else {
+        // From the reciprocal r = m1: r present, not marked, and not pending unless the
+        // heuristic allows it.
+        const SearchState::Concept r = s[d.m1];
+        if (allowrecip && r.present > 0 && (rheuristic ? r.where >= 0 : r.where == 0)) break;
+      }
+    }
+    return j;
   };
   // Goes down from a state of `pending` pending concepts, level after level while a level has
   // a ready derivation, which it applies at once: until a complete derivation (counted), the
@@ -77,7 +95,7 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
   // first ready one below BIGCOST is the shortcut. A ready derivation brings nothing new into
   // the set: its components are present already and what the levels below add they take back,
   // so their counts are left alone (none of them could reach 0 either way).
-  auto descend = [&](int pending) -> bool {
+  auto descend = [&](int pending) __attribute__((always_inline))->bool {
     for (;;) {
       if (nsofar > nsearch) return false;
       if (pending <= 0) {
@@ -86,25 +104,28 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
         return false;
       }
       const int c = heap.min_item(), key = heap.min_key();
-      heap.pop();
-      --pending;
       const uint32_t b = info[c].first, e = key > 0 ? b + static_cast<uint32_t>(key) : b;
-      uint32_t j = b;
-      for (; j < e; ++j) {
-        const D &d = ders[j];
-        if (d.cx >= BIGCOST) {
-          j = e;
-          break;
+      uint32_t j;
+      if (pending == 1) {
+        // The last pending concept. Taken off a heap of one entry and put back, it leaves the
+        // heap as it was: with a ready derivation it completes the derivation, and the heap is
+        // left alone. It reads as taken (not pending) while its derivations are tried.
+        const int32_t where = s[c].where;
+        s[c].where = 0;
+        j = shortcut(b, e);
+        s[c].where = where;
+        if (j != e) {
+          ++nsofar;
+          const int t = wrap_add(total, ders[j].cx);
+          if (t < best) best = t;
+          return false;
         }
-        if (d.m2 >= 0) {
-          if (s[d.m1].present > 0 && s[d.m2].present > 0) break;
-        } else {
-          // From the reciprocal r = m1: r present, not marked, and not pending unless the
-          // heuristic allows it.
-          const SearchState::Concept r = s[d.m1];
-          if (allowrecip && r.present > 0 && (rheuristic ? r.where >= 0 : r.where == 0)) break;
-        }
+        heap.pop();
+      } else {
+        heap.pop();
+        j = shortcut(b, e);
       }
+      --pending;
       if (j == e) {
         if (lp == lend) grow(st.levels_, levels, lp, lend);
         *lp++ =
@@ -119,7 +140,7 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
       *sp++ = ShortcutLevel{c, key};
     }
   };
-  auto undo = [&](SearchLevel &f) {
+  auto undo = [&](SearchLevel & f) __attribute__((always_inline)) {
     const D &d = ders[ders[f.next - 1].at];
     remove(d.m1, f.remaining);
     remove(d.m2 & SearchTables::kIndexMask, f.remaining);

@@ -12,6 +12,8 @@
 //     run of the plain recursion of its own.
 //
 //   bench_scorer --world DIR [--hard DIR] [--repeat R] [--search-repeat S] [--search-only]
+//   bench_scorer [--repeat R] --bare FILE...   the best of R bare passes over the files (a file
+//                                             named twice is read twice): "SECONDS BYTES"
 //
 // DIR holds the files that genworld writes. Loads are timed R times (default 3) and the best
 // time is reported; every load runs in a fresh process. The three searches run S times in turn
@@ -86,10 +88,10 @@ struct World {
 
 // The practical limit of loading: read every file in large blocks and parse its integers
 // (C white space between them, an optional sign), storing nothing. Returns a checksum.
-int64_t bare_pass(const World &w) {
+int64_t bare_pass(const std::vector<std::string> &files) {
   std::vector<char> buf(size_t{1} << 20);
   int64_t sum = 0;
-  for (const auto &name : w.reads) {
+  for (const auto &name : files) {
     FILE *fp = std::fopen(name.c_str(), "rb");
     if (!fp) die("cannot open " + name);
     int64_t v = 0;
@@ -113,6 +115,25 @@ int64_t bare_pass(const World &w) {
     std::fclose(fp);
   }
   return sum;
+}
+int64_t bare_pass(const World &w) {
+  return bare_pass(w.reads);
+}
+
+// The best of R bare passes over the files, after one that brings them into the page cache:
+// "SECONDS BYTES".
+int bare_only(const std::vector<std::string> &files, int repeat) {
+  const int64_t checksum = bare_pass(files);
+  double best = 1e30;
+  for (int k = 0; k < repeat; ++k) {
+    auto t0 = Clock::now();
+    if (bare_pass(files) != checksum) die("bare pass: checksum changed");
+    best = std::min(best, seconds_since(t0));
+  }
+  uint64_t bytes = 0;
+  for (const auto &f : files) bytes += benchutil::file_bytes(f);
+  std::printf("%.6f %llu\n", best, static_cast<unsigned long long>(bytes));
+  return 0;
 }
 
 // kB of a "Name:" line of /proc/self/status, 0 when it is not there.
@@ -430,13 +451,14 @@ int main(int argc, char **argv) {
   benchutil::program = "bench_scorer";
   const char *kUsage =
       "usage: bench_scorer --world DIR [--hard DIR] [--repeat R] [--search-repeat S] "
-      "[--search-only]";
+      "[--search-only]\n       bench_scorer [--repeat R] --bare FILE...";
   fs::path dir, hard;
   int repeat = 3, search_repeat = 3;
   bool search_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--load-child" && i + 2 < argc) return load_child(argv[i + 1], std::atoi(argv[i + 2]));
+    if (a == "--bare" && i + 1 < argc) return bare_only({argv + i + 1, argv + argc}, repeat);
     if (a == "--world" && i + 1 < argc)
       dir = argv[++i];
     else if (a == "--hard" && i + 1 < argc)
