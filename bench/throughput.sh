@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # Throughput of scorecomplexity and scorecost on full-size generated worlds, run as the programs
-# run, with PARTSCORE_THREADS=N for 1, 2, 4, 8 threads and every core:
+# run, with PARTSCORE_THREADS=N for 1, 2, 4, 8 threads and every core, each pinned to N CPUs:
 #   - scorecomplexity on 780,000 concepts (2 to 8 derivations each) and 2,000 partition lines of
-#     4 to 30 concepts at the default nsearch: load time (a run with an empty partition file),
-#     search time (a whole run less the load), lines a second and peak memory (maximum
-#     resident size);
-#   - the plain recursive form of the search on the same lines, one core (bench_scorer);
-#   - scorecost on 1,000,000 partition lines of the same size of world: the same figures.
-# Every figure is the best of REPEAT runs (default 3); the result files of every thread count
-# must equal those of one thread.
+#     4 to 30 concepts at the default nsearch; beside it the plain recursion over per-concept
+#     arrays as a whole process (reference_scorer_tool, one thread);
+#   - scorecost on 1,000,000 partition lines of the same size of world.
+# Every row comes from REPEAT (default 5) pairs of runs in turn: a run that only loads (an empty
+# partition file) and the whole run. Load is the median of the load-only runs, search (or cost)
+# the median over the pairs of the whole run less its own load-only run, with the spread
+# [lowest-highest]; lines a second come from that median, peak memory is the largest maximum
+# resident size of the whole runs. The bare pass is a loop over the digits of the same table
+# text that stores nothing (bench_scorer --bare), the practical limit of loading. The result
+# files of every thread count must equal those of one thread, and the plain recursion's those of
+# scorecomplexity. The tables are printed in Markdown.
 #
 #   bench/throughput.sh [BUILD_DIR]    builds what it needs in BUILD_DIR (default build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
-repeat=${REPEAT:-3}
+repeat=${REPEAT:-5}
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j8 --target genworld scorecomplexity scorecost bench_scorer >/dev/null
+cmake --build "$build" -j4 --target genworld scorecomplexity scorecost bench_scorer >/dev/null
+reference=-
+if cmake --build "$build" -j4 --target reference_scorer_tool >/dev/null 2>&1; then
+  reference=$build/tests/scorer/reference_scorer_tool
+fi
 genworld=$build/tools/genworld
 scorer=$build/scorer/scorecomplexity
 coster=$build/cost/scorecost
@@ -24,50 +32,80 @@ bench=$build/bench/scorer/bench_scorer
 work=$build/bench/throughput
 mkdir -p "$work"
 
-cores=$(nproc)
+# The CPUs this script may run on, one a line.
+mapfile -t cpus < <(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+  awk -F- '{ if (NF == 1) print $1; else for (i = $1; i <= $2; i++) print i }')
+cores=${#cpus[@]}
 threads="1 2 4 8"
 case " $threads " in *" $cores "*) ;; *) threads="$threads $cores" ;; esac
+# The last N of those CPUs, as a taskset list.
+pins() { local IFS=,; echo "${cpus[*]: -$1}"; }
 
-# Best wall time and largest peak resident size of REPEAT runs of a command, as "seconds kB".
-best_of() {
-  local best="" peak=0 t m
-  for ((k = 0; k < repeat; k++)); do
-    /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null
-    read -r t m <"$work/time.txt"
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-    ((m > peak)) && peak=$m
-  done
-  echo "$best $peak"
+# timed N COMMAND...: "seconds kB" of one run pinned to N CPUs, its output thrown away.
+timed() {
+  local n=$1
+  shift
+  local t0 t1
+  t0=$(date +%s%N)
+  taskset -c "$(pins "$n")" /usr/bin/time -f "%M" -o "$work/time.txt" "$@" >/dev/null
+  t1=$(date +%s%N)
+  echo "$(((t1 - t0) / 1000000)) $(cat "$work/time.txt")" | awk '{ printf "%.3f %s\n", $1 / 1000, $2 }'
+}
+# spread: "median lowest highest" of the numbers on standard input.
+spread() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    printf "%.3f %.3f %.3f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR] }'
 }
 
-# One table row per thread count: load, the rest, lines a second, speed-up, peak memory.
-# run_rows NAME LINES DIR -- COMMAND... ; the command reads $part and writes $out.
-run_rows() {
-  local name=$1 lines=$2 dir=$3
-  shift 4
+# pairs N LOAD_DIR -- COMMAND...: REPEAT pairs in turn on N CPUs with PARTSCORE_THREADS=N, the
+# command given the arguments that the functions load_args and whole_args N (set by the caller)
+# print, one a line: an empty partition file, and the whole one. Prints "load search lo hi peak_kB".
+pairs() {
+  local n=$1 dir=$2
+  shift 3
+  local l=() s=() peak=0 tl tw mw la wa
+  mapfile -t la < <(load_args)
+  mapfile -t wa < <(whole_args "$n")
+  (cd "$dir" && export PARTSCORE_THREADS=$n && timed "$n" "$@" "${la[@]}" >/dev/null)  # warm-up
+  for ((k = 0; k < repeat; k++)); do
+    read -r tl _ < <(cd "$dir" && export PARTSCORE_THREADS=$n && timed "$n" "$@" "${la[@]}")
+    read -r tw mw < <(cd "$dir" && export PARTSCORE_THREADS=$n && timed "$n" "$@" "${wa[@]}")
+    l+=("$tl")
+    s+=("$(awk -v a="$tw" -v b="$tl" 'BEGIN { r = a - b; printf "%.3f", (r > 0.001 ? r : 0.001) }')")
+    ((mw > peak)) && peak=$mw
+  done
+  local lm sm slo shi
+  read -r lm _ _ < <(printf '%s\n' "${l[@]}" | spread)
+  read -r sm slo shi < <(printf '%s\n' "${s[@]}" | spread)
+  echo "$lm $sm $slo $shi $peak"
+}
+
+# table NAME LINES DIR OUT_PREFIX -- COMMAND...: the Markdown rows of every thread count.
+table() {
+  local name=$1 lines=$2 dir=$3 prefix=$4
+  shift 5
   local one="" first=""
-  printf '  %-8s %9s %9s %12s %9s %9s\n' threads "load s" "${name} s" "lines/s" speed-up "peak MB"
+  echo "| threads | load s | $name s [spread] | lines/s | speed-up | peak MB |"
+  echo "|---|---|---|---|---|---|"
   for n in $threads; do
-    local load whole peak_load peak
-    read -r load peak_load < <(cd "$dir" && export PARTSCORE_THREADS=$n &&
-      best_of "$@" --partfile=empty.txt --outfile=empty.out)
-    read -r whole peak < <(cd "$dir" && export PARTSCORE_THREADS=$n &&
-      best_of "$@" --partfile=lines.txt --outfile="threads-$n.out")
+    local lm sm slo shi peak
+    read -r lm sm slo shi peak < <(pairs "$n" "$dir" -- "$@")
+    local out=$dir/$prefix-$n.out
     if [ -z "$first" ]; then
-      first=$dir/threads-$n.out
-    elif ! cmp -s "$first" "$dir/threads-$n.out"; then
-      echo "  results at $n threads differ from those at one thread" >&2
+      first=$out
+    elif ! cmp -s "$first" "$out"; then
+      echo "results at $n threads differ from those at one thread" >&2
       exit 1
     fi
-    local rest
-    rest=$(awk -v a="$whole" -v b="$load" 'BEGIN { r = a - b; printf "%.3f", (r > 0.001 ? r : 0.001) }')
-    [ -z "$one" ] && one=$rest
-    awk -v n="$n" -v l="$load" -v r="$rest" -v lines="$lines" -v one="$one" -v p="$peak" \
-      'BEGIN { printf "  %-8s %9.3f %9.3f %12.0f %8.2fx %9.1f\n", n, l, r, lines / r, one / r, p / 1024 }'
+    [ -z "$one" ] && one=$sm && one_search=$sm
+    awk -v n="$n" -v l="$lm" -v s="$sm" -v lo="$slo" -v hi="$shi" -v lines="$lines" -v one="$one" \
+      -v p="$peak" 'BEGIN { printf "| %s | %.3f | %.3f [%.3f-%.3f] | %.0f | %.2fx | %.0f |\n",
+        n, l, s, lo, hi, lines / s, one / s, p / 1024 }'
   done
 }
 
-echo "cores: $cores (CPUs this process may run on; $(nproc --all) on the machine)"
+echo "cores: $cores (CPUs this script may run on; $(nproc --all) on the machine), load average" \
+  "$(cut -d' ' -f1-3 /proc/loadavg); median of $repeat pairs of runs in turn, pinned"
 echo
 
 # scorecomplexity
@@ -75,14 +113,26 @@ cw=$work/complexity
 "$genworld" --dir "$cw" --concepts 780000 --partitions 2000 --min-part 4 --max-part 30 \
   --min-der 2 --max-der 8 --seed 1 >/dev/null
 : >"$cw/empty.txt"
-cp "$cw/partitions.txt" "$cw/lines.txt"
-clines=$(wc -l <"$cw/lines.txt")
+clines=$(wc -l <"$cw/partitions.txt")
+tables=(enumind.txt cxc.txt dep.txt cx.txt rmat.txt)
 echo "scorecomplexity: 780,000 concepts, $clines partition lines of 4 to 30 concepts, nsearch 10000"
-run_rows search "$clines" "$cw" -- "$scorer" --enumindfile=enumind.txt --cxcfile=cxc.txt \
-  --depfile=dep.txt --cxfile=cx.txt --rmatfile=rmat.txt
 echo
-echo "the search alone in one process, one thread, against the plain recursion:"
-"$bench" --world "$cw" --search-only --search-repeat "$repeat" | sed 's/^/  /'
+load_args() { printf '%s\n' --partfile=empty.txt --outfile=empty.out; }
+whole_args() { printf '%s\n' --partfile=partitions.txt --outfile="threads-$1.out"; }
+table search "$clines" "$cw" threads -- "$scorer" --enumindfile=enumind.txt --cxcfile=cxc.txt \
+  --depfile=dep.txt --cxfile=cx.txt --rmatfile=rmat.txt
+if [ "$reference" != - ]; then
+  load_args() { printf '%s\n' empty.txt plain-empty.out 10000 1; }
+  whole_args() { printf '%s\n' partitions.txt plain.out 10000 1; }
+  read -r lm sm slo shi peak < <(pairs 1 "$cw" -- "$reference" "${tables[@]}")
+  cmp -s "$cw/plain.out" "$cw/threads-1.out" || { echo "the plain recursion differs" >&2; exit 1; }
+  awk -v l="$lm" -v s="$sm" -v lo="$slo" -v hi="$shi" -v lines="$clines" -v p="$peak" \
+    -v one="$one_search" 'BEGIN { printf "| plain recursion, 1 | %.3f | %.3f [%.3f-%.3f] | %.0f | %.2fx | %.0f |\n",
+      l, s, lo, hi, lines / s, one / s, p / 1024 }'
+fi
+read -r bare bytes < <(cd "$cw" && "$bench" --bare enumind.txt cxc.txt dep.txt cx.txt cxc.txt rmat.txt)
+awk -v t="$bare" -v b="$bytes" 'BEGIN {
+  printf "| bare pass over the %.0f MB of table text, 1 | %.3f | | | | |\n", b / 1e6, t }'
 echo
 
 # scorecost
@@ -92,4 +142,17 @@ sw=$work/cost
 for ((k = 0; k < 10; k++)); do cat "$sw/partitions.txt"; done >"$sw/lines.txt"
 slines=$(wc -l <"$sw/lines.txt")
 echo "scorecost: 780,000 categories, $slines partition lines"
-run_rows cost "$slines" "$sw" -- "$coster" --needfile=need.txt --compexfile=compex.txt --nhalf=40
+echo
+load_args() { printf '%s\n' --partfile=empty.txt --outfile=empty.out; }
+whole_args() { printf '%s\n' --partfile=lines.txt --outfile="threads-$1.out"; }
+table cost "$slines" "$sw" threads -- "$coster" --needfile=need.txt --compexfile=compex.txt \
+  --nhalf=40
+read -r bare bytes < <(cd "$sw" && "$bench" --bare need.txt compex.txt)
+awk -v t="$bare" -v b="$bytes" 'BEGIN {
+  printf "| bare pass over the %.0f MB of table text, 1 | %.3f | | | | |\n", b / 1e6, t }'
+read -r bare bytes < <(cd "$sw" && "$bench" --bare lines.txt)
+awk -v t="$bare" -v b="$bytes" -v lines="$slines" 'BEGIN {
+  printf "| bare pass over the %.0f MB of partition lines, 1 | | %.3f | %.0f | | |\n", b / 1e6, t,
+    lines / t }'
+echo
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "partitions.h"
-#include "tables.h"
+#include "cost/tables.h"
+#include "pipeline/partitions.h"
+
+namespace cost {
 
 // Scores partition lines against the shared, read-only tables; one per scoring thread.
 class CostWorker {
@@ -24,12 +26,13 @@ class CostWorker {
   // reported, and scored "nan"; returns true then.
   bool scoreline(const pipeline::PartitionLine &p, std::string &out, std::string &err) const;
 
+  // The cost of the line as a value, NaN for a refused line; the messages about it are
+  // appended to err.
+  double score(const pipeline::PartitionLine &p, std::string &err) const;
+
  private:
   const CostData &data_;
   std::string file_;
 };
 
-// Reads the partition lines of partfp (partname names it in messages) until the end of the file
-// or a line whose first token begins with 'A', and writes the cost of each to outfp, flushed per
-// line, on the calling thread. Returns false when writing to outfp fails.
-bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, const CostData &data);
+}  // namespace cost

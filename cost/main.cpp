@@ -1,10 +1,11 @@
 // scorecost: the need-weighted cost in bits of each partition of a partition file.
-#include "driver.h"
-#include "params.h"
-#include "run.h"
-#include "tables.h"
+#include "cost/driver.h"
+#include "cost/params.h"
+#include "cost/tables.h"
+#include "pipeline/run.h"
 
 int main(int argc, char **argv) {
+  using namespace cost;
   if (!pipeline::start("scorecost")) return 1;
   parameters_getps(&argc, &argv);
   if (pipeline::refuse_same_file("scorecost", ps.partfile, ps.outfile, kTableFiles)) return 1;

@@ -2,9 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "messages.h"
+#include "cost/params.h"
 #include "opt.h"
-#include "params.h"
+#include "text/messages.h"
+
+namespace cost {
 
 void parameters_getps(int *argc, char ***argv) {
   for (const pipeline::FileOption &f : kFileOptions) std::memset(f.name, 0, kNameField);
@@ -24,3 +26,5 @@ void parameters_getps(int *argc, char ***argv) {
     std::exit(1);
   }
 }
+
+}  // namespace cost

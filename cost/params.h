@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "startup.h"
+#include "pipeline/startup.h"
+
+namespace cost {
 
 // Size of each file-name field. The Options library copies a file name straight into the field
 // (at most 160 characters), so the fields are fixed arrays.
@@ -35,3 +37,5 @@ inline constexpr const pipeline::FileOption *kTableFiles[] = {&kNeedFile, &kComp
 // Gives every field of ps its initial value, registers the five options, processes the command
 // line into ps and releases the option registry.
 void parameters_getps(int *argc, char ***argv);
+
+}  // namespace cost

@@ -1,4 +1,4 @@
-#include "tables.h"
+#include "cost/tables.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,20 +10,22 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "lines.h"
-#include "loader.h"
-#include "messages.h"
-#include "numbers.h"
-#include "params.h"
-#include "pieces.h"
-#include "threads.h"
-#include "tokens.h"
+#include "cost/params.h"
+#include "load/loader.h"
+#include "pipeline/threads.h"
+#include "text/lines.h"
+#include "text/messages.h"
+#include "text/numbers.h"
+#include "text/pieces.h"
+#include "text/tokens.h"
+
+namespace cost {
 
 CostParams ps;
 
-using tableload::Block;
-using tableload::Job;
-using tableload::Report;
+using load::Block;
+using load::Job;
+using load::Report;
 
 namespace {
 
@@ -80,7 +82,7 @@ class NeedRules {
     });
   }
 
-  Job::Outcome take(Chunk &c, tableload::Step &s) {
+  Job::Outcome take(Chunk &c, load::Step &s) {
     need_.insert(need_.end(), c.values.begin(), c.values.end());
     if (c.odd_line >= 0 && !warned_) {
       char v[64];
@@ -106,7 +108,7 @@ class NeedRules {
     return Job::kMore;
   }
 
-  bool finish(tableload::Step &s) {
+  bool finish(load::Step &s) {
     if (above_ > 0) s.report.warn(file_, above_line_, text::need_above_one(above_, first_above_));
     return true;
   }
@@ -217,7 +219,7 @@ class CompexRules {
     });
   }
 
-  Job::Outcome take(Chunk &c, tableload::Step &s) {
+  Job::Outcome take(Chunk &c, load::Step &s) {
     const size_t n = c.first.size();
     for (size_t j = 0; j < n; ++j) {
       const long line = lines_ + static_cast<long>(j) + 1;
@@ -231,7 +233,7 @@ class CompexRules {
     return Job::kMore;
   }
 
-  bool finish(tableload::Step &s) {
+  bool finish(load::Step &s) {
     out_.finish(s.report);
     return true;
   }
@@ -239,20 +241,20 @@ class CompexRules {
  private:
   CompexBuilder out_;
   long lines_ = 0;
-  tableload::Recycler<std::vector<int64_t>> spare_values_;
-  tableload::Recycler<std::vector<size_t>> spare_first_;
+  load::Recycler<std::vector<int64_t>> spare_values_;
+  load::Recycler<std::vector<size_t>> spare_first_;
 };
 
-tableload::TableFile table_file(const pipeline::FileOption &f) {
-  return tableload::option_table(f, "scorecost");
+load::TableFile table_file(const pipeline::FileOption &f) {
+  return load::option_table(f, "scorecost");
 }
 
 std::string label(const pipeline::FileOption &f) {
-  return tableload::option_label(f);
+  return load::option_label(f);
 }
 
 // The loading steps: the need values, then the categories, which need them.
-void plan(tableload::Plan &p, CostData *data) {
+void plan(load::Plan &p, CostData *data) {
   p.table<NeedRules>(table_file(kNeedFile), data->need, label(kNeedFile));
   const int need = p.last();
   p.action([data](Report &) {
@@ -268,13 +270,14 @@ void plan(tableload::Plan &p, CostData *data) {
 // Reads fp with the rules on the calling thread, its messages written at once.
 template <class Rules>
 void read_file(FILE *fp, const std::string &file, Rules &rules) {
-  Report report(true);
-  const tableload::TableFile f{file, nullptr, [&file](const std::string &reason) {
-                                 return text::cannot_read(file, file, reason);
-                               }};
+  const load::Sink sink = load::to_stderr;
+  Report report(sink);
+  const load::TableFile f{file, nullptr, [&file](const std::string &reason) {
+                            return text::cannot_read(file, file, reason);
+                          }};
   try {
-    tableload::read_stream(f, fp, rules, report);
-  } catch (const tableload::Failure &) {
+    load::read_stream(f, fp, rules, report);
+  } catch (const load::Failure &) {
   }
 }
 
@@ -290,9 +293,9 @@ void readcompex(FILE *fp, CostData *data, const std::string &file) {
   read_file(fp, file, rules);
 }
 
-int loadcosttables(CostData *data, int threads, size_t chunk) {
-  return tableload::load(
-      threads, chunk, [&](tableload::Plan &p) { plan(p, data); }, [&] { *data = CostData(); });
+int loadcosttables(CostData *data, int threads, size_t chunk, const load::Sink &sink) {
+  return load::load(
+      threads, chunk, [&](load::Plan &p) { plan(p, data); }, [&] { *data = CostData(); }, sink);
 }
 
 int readcomponentdata(CostData *data) {
@@ -323,3 +326,5 @@ double scorepartitioncost(std::span<const int64_t> categories, const CostData &d
   }
   return cost;
 }
+
+}  // namespace cost

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "load/tableload.h"
+
+namespace cost {
+
 // The tables of one run. Items are numbered by their position in the need file (from 1),
 // categories by the lines of the compex file (from 1); entry 0 of every table is unused.
 struct CostData {
@@ -54,11 +58,14 @@ void readcompex(FILE *fp, CostData *data, const std::string &file = "compexfile"
 
 // readcomponentdata on the given number of threads: 1 reads the files one after the other; more
 // read regular files side by side in chunks of about chunk bytes (a pipe on one thread), with
-// the same tables, messages and exit status.
-[[nodiscard]] int loadcosttables(CostData *data, int threads, size_t chunk = size_t{1} << 18);
+// the same tables, messages and exit status. The messages go to sink.
+[[nodiscard]] int loadcosttables(CostData *data, int threads, size_t chunk = size_t{1} << 18,
+                                 const load::Sink &sink = load::to_stderr);
 
 // The cost in bits of the partition made of the given categories, visited in order (a category
 // given twice counts twice): the sum over their members h of positive need p of
 // -p * log2(p / S), S being the category's need sum in the tree of h. A category number that
 // names no category counts as a category without members.
 double scorepartitioncost(std::span<const int64_t> categories, const CostData &data);
+
+}  // namespace cost

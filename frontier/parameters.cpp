@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "messages.h"
+#include "frontier/params.h"
 #include "opt.h"
-#include "params.h"
+#include "text/messages.h"
 
 namespace frontier {
 namespace {
@@ -29,6 +29,7 @@ Params parameters_getps(int *argc, char ***argv) {
   char *plot = nullptr;
   int frontier_only = 0;
   int logcost = 0;
+  int plot_timeout = 120;
 
   optVersion(PARTSCORE_VERSION);
   optrega(&complexity, OPT_STRING, 0, "complexity", "scorecomplexity result file (- stdin)");
@@ -37,6 +38,7 @@ Params parameters_getps(int *argc, char ***argv) {
   optrega(&frontier_only, OPT_BOOL, 0, "frontier-only", "only the frontier's rows");
   optrega(&plot, OPT_STRING, 0, "plot", "picture to draw: .png, .svg or .pdf");
   optrega(&logcost, OPT_BOOL, 0, "logcost", "logarithmic cost axis in the plot");
+  optrega(&plot_timeout, OPT_INT, 0, "plot-timeout", "seconds gnuplot may take (0: none)");
 
   opt(argc, argv);
   opt_free();
@@ -53,6 +55,7 @@ Params parameters_getps(int *argc, char ***argv) {
   ps.plot = take(plot, "");
   ps.frontier_only = frontier_only != 0;
   ps.logcost = logcost != 0;
+  ps.plot_timeout = plot_timeout;
   return ps;
 }
 

@@ -12,6 +12,7 @@ struct Params {
   std::string plot;            // picture to draw (.png, .svg or .pdf); empty: none
   bool frontier_only = false;  // only the frontier's rows, in increasing complexity
   bool logcost = false;        // a logarithmic cost axis in the picture
+  int plot_timeout = 120;      // seconds gnuplot may take for the picture; 0: no bound
 };
 
 // Registers the options, processes the command line (and whatever options files, menu or

@@ -1,6 +1,7 @@
-#include "plot.h"
+#include "frontier/plot.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,12 @@ constexpr std::size_t kThinAbove = 50000;
 constexpr int kGridWidth = 800, kGridHeight = 550;
 // At most this many frontier points are labelled with their line numbers.
 constexpr std::size_t kMaxLabels = 25;
+// gnuplot cannot draw a linear axis whose range reaches far beyond 1e307: above this the
+// costs are drawn in units of a power of ten, named on the axis.
+constexpr double kLargestDrawn = 1e300;
+// The powers of ten of the smallest (subnormal) and largest double: a logarithmic range
+// stays between them.
+constexpr double kLowestPower = -323.3, kHighestPower = 308.25;
 
 const char *const kPointColour = "#7389b3";
 const char *const kFrontColour = "#cc401a";
@@ -56,17 +65,34 @@ struct Range {
 };
 
 // The axis range around values from low to high, with room below and above (on a logarithmic
-// axis in powers of ten).
+// axis in powers of ten). Half-spans keep every step finite for any finite values (the range
+// stays within 1.2 times the largest value), and a logarithmic range stays within the powers
+// of ten that a double holds, subnormal ones included.
 Range padded(double low, double high, double below, double above, bool logarithmic) {
   if (logarithmic) {
     low = std::log10(low);
     high = std::log10(high);
   }
-  double span = high - low;
-  if (span == 0) span = logarithmic ? 1 : (low == 0 ? 1 : std::fabs(low) * 0.5);
-  Range r = {low - below * span, high + above * span};
-  if (logarithmic) r = {std::pow(10.0, r.low), std::pow(10.0, r.high)};
+  double half = high / 2 - low / 2;
+  if (half == 0) half = logarithmic ? 0.5 : (low == 0 ? 0.5 : std::fabs(low) * 0.25);
+  Range r = {low - below * 2 * half, high + above * 2 * half};
+  if (logarithmic) {
+    r = {std::pow(10.0, std::max(r.low, kLowestPower)),
+         std::pow(10.0, std::min(r.high, kHighestPower))};
+  }
   return r;
+}
+
+// Where v lies from low (0) to high (1), without overflow for any finite values.
+double fraction(double v, double low, double high) {
+  const double f = (v / 2 - low / 2) / (high / 2 - low / 2);
+  return f == f ? f : 0;
+}
+
+// A grid cell from 0 to cells - 1 for a fraction of the axis.
+int cell_of(double f, int cells) {
+  const double c = std::floor(f * cells);
+  return c < 0 ? 0 : c >= cells ? cells - 1 : static_cast<int>(c);
 }
 
 // Ticks for a logarithmic axis from low to high: the powers of ten, or where the range is
@@ -78,17 +104,29 @@ std::string log_tics(double low, double high) {
       {1, 2, 3, 5},
       {1, 1.5, 2, 3, 4, 5, 6, 8},
       {1, 1.2, 1.4, 1.6, 1.8, 2, 2.5, 3, 3.5, 4, 4.5, 5, 6, 7, 8, 9}};
+  const int first = static_cast<int>(std::floor(std::log10(low))) - 1;
+  const int last = static_cast<int>(std::ceil(std::log10(high)));
   std::vector<double> tics;
-  for (const std::vector<double> &steps : kSteps) {
-    tics.clear();
-    for (int e = static_cast<int>(std::floor(std::log10(low))) - 1;
-         e <= static_cast<int>(std::ceil(std::log10(high))); ++e) {
-      for (const double m : steps) {
-        const double v = m * std::pow(10.0, e);
-        if (v >= low && v <= high) tics.push_back(v);
-      }
+  // Over many powers of ten, every second, fifth, tenth... of them, at most ten.
+  for (const int every : {1, 2, 5, 10, 20, 50, 100}) {
+    if ((last - first) / every > 10) continue;
+    for (int e = first; e <= last; ++e) {
+      const double v = std::pow(10.0, e);
+      if (e % every == 0 && v >= low && v <= high) tics.push_back(v);
     }
-    if (tics.size() >= 4) break;
+    break;
+  }
+  if (tics.size() < 4) {
+    for (const std::vector<double> &steps : kSteps) {
+      tics.clear();
+      for (int e = first; e <= last; ++e) {
+        for (const double m : steps) {
+          const double v = m * std::pow(10.0, e);
+          if (v >= low && v <= high) tics.push_back(v);
+        }
+      }
+      if (tics.size() >= 4) break;
+    }
   }
   if (tics.size() < 2) return "";
   std::string s = "set ytics (";
@@ -100,17 +138,72 @@ std::string log_tics(double low, double high) {
   return s + ")\n";
 }
 
-// Writes all of s to fd; false on a failure (EPIPE when gnuplot has gone).
-bool write_all(int fd, std::string_view s) {
+// The moment by which gnuplot must have finished; none for a bound of 0 seconds.
+class Deadline {
+ public:
+  explicit Deadline(int seconds)
+      : bounded_(seconds > 0),
+        at_(std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 0)) {}
+  // Milliseconds left (at least 0), or -1 without a bound.
+  int left_ms() const {
+    if (!bounded_) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        at_ - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(std::min<long long>(left.count(), INT_MAX)) : 0;
+  }
+
+ private:
+  bool bounded_;
+  std::chrono::steady_clock::time_point at_;
+};
+
+// Writes all of s to fd before the deadline; false on a failure (EPIPE when gnuplot has
+// gone) or when the deadline passes.
+bool send(int fd, std::string_view s, const Deadline &deadline) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   while (!s.empty()) {
     const ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (n >= 0) {
+      s.remove_prefix(static_cast<std::size_t>(n));
+      continue;
     }
-    s.remove_prefix(static_cast<std::size_t>(n));
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    const int left = deadline.left_ms();
+    if (left == 0) return false;
+    struct pollfd p = {fd, POLLOUT, 0};
+    if (poll(&p, 1, left) == 0) return false;
   }
   return true;
+}
+
+// Waits for pid to end until the deadline; true with its status when it ended.
+bool wait_for(pid_t pid, int &status, const Deadline &deadline) {
+  long step_us = 500;
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return true;
+    if (r < 0 && errno != EINTR) {
+      status = 0;
+      return true;
+    }
+    const int left = deadline.left_ms();
+    if (left == 0) return false;
+    long sleep_us = step_us;
+    if (left > 0) sleep_us = std::min<long>(sleep_us, static_cast<long>(left) * 1000);
+    usleep(static_cast<useconds_t>(sleep_us));
+    step_us = std::min<long>(step_us * 2, 50000);
+  }
+}
+
+// Ends the process group of pid: asked to stop, then killed when it has not within a second.
+void end_group(pid_t pid, int &status) {
+  kill(-pid, SIGTERM);
+  if (!wait_for(pid, status, Deadline(1))) {
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
 }
 
 std::string read_fd(int fd) {
@@ -165,19 +258,8 @@ std::string script(const Table &table, PictureFormat format, bool logcost) {
     left.push_back(count_text(nonpositive, "with cost 0 (not on a logarithmic axis)"));
   for (std::size_t i = 0; i < left.size(); ++i) title += (i == 0 ? "; left out: " : ", ") + left[i];
   s += "set title '" + title + "' font ',12'\n";
-  s += "set xlabel 'Complexity (lowest total complexity found)'\n";
-  s += logcost ? "set ylabel 'Cost (bits, logarithmic scale)'\nset logscale y\n"
-               : "set ylabel 'Cost (bits)'\n";
-  s += "set grid xtics ytics dashtype 3 linewidth 1 linecolor rgb '#808080'\n";
-  s += "set key top right reverse Left box opaque samplen 2 spacing 1.3\n";
-  s += "set border linewidth 1\n";
-
-  if (shown == 0) {
-    s += logcost ? "set xrange [0:1]\nset yrange [1:10]\n" : "set xrange [0:1]\nset yrange [0:1]\n";
-    s += "set key off\nplot -1e300 notitle\n";
-    return s;
-  }
-
+  // The ranges; costs beyond what gnuplot can place on a linear axis are drawn in units of a
+  // power of ten.
   double xlow = INFINITY, xhigh = -INFINITY, ylow = INFINITY, yhigh = -INFINITY;
   for (const dominance::Point &p : table.points) {
     if (!drawable(p)) continue;
@@ -187,7 +269,27 @@ std::string script(const Table &table, PictureFormat format, bool logcost) {
     yhigh = std::max(yhigh, p.y);
   }
   const Range xr = padded(xlow, xhigh, 0.05, 0.08, false);
-  const Range yr = padded(ylow, yhigh, 0.06, 0.10, logcost);
+  Range yr = padded(ylow, yhigh, 0.06, 0.10, logcost);
+  double unit = 1;
+  int unit_power = 0;
+  if (!logcost && std::max(std::fabs(yr.low), std::fabs(yr.high)) > kLargestDrawn) {
+    unit_power =
+        static_cast<int>(std::floor(std::log10(std::max(std::fabs(ylow), std::fabs(yhigh)))));
+    unit = std::pow(10.0, unit_power);
+    yr = {yr.low / unit, yr.high / unit};
+  }
+
+  s += "set xlabel 'Complexity (lowest total complexity found)'\n";
+  if (logcost) {
+    s += "set ylabel 'Cost (bits, logarithmic scale)'\nset logscale y\n";
+  } else if (unit_power != 0) {
+    s += "set ylabel 'Cost (bits, in units of 1e" + std::to_string(unit_power) + ")'\n";
+  } else {
+    s += "set ylabel 'Cost (bits)'\n";
+  }
+  s += "set grid xtics ytics dashtype 3 linewidth 1 linecolor rgb '#808080'\n";
+  s += "set key top right reverse Left box opaque samplen 2 spacing 1.3\n";
+  s += "set border linewidth 1\n";
   s += "set xrange [";
   append_number(s, xr.low);
   s += ":";
@@ -209,12 +311,9 @@ std::string script(const Table &table, PictureFormat format, bool logcost) {
   for (const dominance::Point &p : table.points) {
     if (!drawable(p)) continue;
     if (thin) {
-      const double yv = logcost ? std::log10(p.y) : p.y;
-      const int cx = std::clamp(static_cast<int>((p.x - xr.low) / (xr.high - xr.low) * kGridWidth),
-                                0, kGridWidth - 1);
-      const int cy =
-          std::clamp(static_cast<int>((yv - ylog_low) / (ylog_high - ylog_low) * kGridHeight), 0,
-                     kGridHeight - 1);
+      const double yv = logcost ? std::log10(p.y) : p.y / unit;
+      const int cx = cell_of(fraction(p.x, xr.low, xr.high), kGridWidth);
+      const int cy = cell_of(fraction(yv, ylog_low, ylog_high), kGridHeight);
       const std::size_t cell =
           static_cast<std::size_t>(cy) * kGridWidth + static_cast<std::size_t>(cx);
       if (taken[cell]) continue;
@@ -222,7 +321,7 @@ std::string script(const Table &table, PictureFormat format, bool logcost) {
     }
     append_number(s, p.x);
     s += ' ';
-    append_number(s, p.y);
+    append_number(s, p.y / unit);
     s += '\n';
     ++drawn;
   }
@@ -231,7 +330,7 @@ std::string script(const Table &table, PictureFormat format, bool logcost) {
     const dominance::Point &p = table.point(static_cast<std::size_t>(row));
     append_number(s, p.x);
     s += ' ';
-    append_number(s, p.y);
+    append_number(s, p.y / unit);
     s += ' ' + std::to_string(row + 1) + '\n';
   }
   s += "EOD\n";
@@ -288,32 +387,35 @@ bool gnuplot_found() {
   }
 }
 
-std::string draw(const Table &table, const std::string &name, PictureFormat format, bool logcost) {
-  const std::string commands = script(table, format, logcost);
+std::size_t drawable_rows(const Table &table, bool logcost) {
+  std::size_t n = 0;
+  for (const dominance::Point &p : table.points) n += Table::comparable(p) && (!logcost || p.y > 0);
+  return n;
+}
 
-  // The picture goes to a new file beside its name, given to gnuplot as its standard output:
-  // no file name enters the commands.
-  const std::size_t slash = name.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) +
-                     ".partscore-frontier.XXXXXX";
-  std::vector<char> temp_name(temp.begin(), temp.end());
-  temp_name.push_back('\0');
-  const int out = mkstemp(temp_name.data());
-  if (out < 0) {
-    return cannot_write(name, errno);
+std::string draw(const Table &table, const PlotOptions &options, Output &picture) {
+  const std::string &name = picture.name();
+  if (drawable_rows(table, options.logcost) == 0) {
+    return "partscore-frontier: no point to draw in " + name + "\n";
   }
-  temp.assign(temp_name.data());
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(out, 0666 & ~mask);
+  const std::string commands = script(table, options.format, options.logcost);
+
+  // gnuplot writes the picture to its standard output: the file written through, opened by
+  // gnuplot's side so that a FIFO without a reader is waited for within the bound, or the
+  // temporary file beside the picture's name. No file name enters the commands.
+  int out = -1;
+  if (!picture.through()) {
+    out = picture.create();
+    if (out < 0) return cannot_write(name, errno);
+  }
 
   std::FILE *messages = std::tmpfile();
   int to_gnuplot[2];
   if (messages == nullptr || pipe(to_gnuplot) != 0) {
     const std::string why = std::strerror(errno);
     if (messages != nullptr) std::fclose(messages);
-    close(out);
-    unlink(temp.c_str());
+    if (out >= 0) close(out);
+    picture.discard();
     return "partscore-frontier: cannot run gnuplot: " + why + "\n";
   }
   fcntl(to_gnuplot[1], F_SETFD, FD_CLOEXEC);
@@ -321,15 +423,23 @@ std::string draw(const Table &table, const std::string &name, PictureFormat form
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, to_gnuplot[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  if (out >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, picture.path().c_str(), O_WRONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, fileno(messages), STDERR_FILENO);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  // A process group of its own, so that the bound and the signal cleanup end gnuplot and
+  // whatever it started.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   char program[] = "gnuplot";
   // No initialization file of the user changes the picture.
   char defaults_flag[] = "--default-settings";
@@ -338,21 +448,24 @@ std::string draw(const Table &table, const std::string &name, PictureFormat form
   const int spawned = posix_spawnp(&pid, program, &actions, &attr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  if (spawned == 0) set_running_child(pid);
   close(to_gnuplot[0]);
-  close(out);
+  if (out >= 0) close(out);
 
-  bool sent = false;
+  const Deadline deadline(options.timeout);
+  bool sent = false, ended = false;
   int status = 0;
   if (spawned == 0) {
     // A gnuplot that stops reading early makes the write fail instead of ending this process.
     struct sigaction ignore = {}, old = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old);
-    sent = write_all(to_gnuplot[1], commands);
+    sent = send(to_gnuplot[1], commands, deadline);
     close(to_gnuplot[1]);
     sigaction(SIGPIPE, &old, nullptr);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    ended = wait_for(pid, status, deadline);
+    if (!ended) end_group(pid, status);
+    set_running_child(0);
   } else {
     close(to_gnuplot[1]);
   }
@@ -360,21 +473,21 @@ std::string draw(const Table &table, const std::string &name, PictureFormat form
   std::fclose(messages);
 
   if (spawned != 0) {
-    unlink(temp.c_str());
+    picture.discard();
     return "partscore-frontier: cannot run gnuplot: " + std::string(std::strerror(spawned)) +
            " (Debian package gnuplot-nox)\n";
   }
+  if (!ended) {
+    picture.discard();
+    return "partscore-frontier: gnuplot did not finish drawing " + name + " within " +
+           std::to_string(options.timeout) + " s (--plot-timeout) and was stopped\n";
+  }
   if (!sent || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    unlink(temp.c_str());
+    picture.discard();
     std::string why = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
                                         : "signal " + std::to_string(WTERMSIG(status));
     return "partscore-frontier: gnuplot failed drawing " + name + " (" + why + ")" +
            (said.empty() ? "\n" : ":\n" + said + (said.back() == '\n' ? "" : "\n"));
-  }
-  if (rename(temp.c_str(), name.c_str()) != 0) {
-    const int err = errno;
-    unlink(temp.c_str());
-    return cannot_write(name, err);
   }
   if (!said.empty()) {
     std::fprintf(stderr, "partscore-frontier: gnuplot while drawing %s:\n%s", name.c_str(),

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "table.h"
+#include "frontier/output.h"
+#include "frontier/table.h"
 
 namespace frontier {
 
@@ -16,9 +17,19 @@ PictureFormat picture_format(const std::string &name);
 // Whether a program gnuplot is on the PATH.
 bool gnuplot_found();
 
-// Draws the table into the file name (written under a temporary name beside it and renamed
-// when gnuplot succeeded, so that a failure leaves an older picture as it was). Returns "" or
-// the message of a failure, with its line end.
-std::string draw(const Table &table, const std::string &name, PictureFormat format, bool logcost);
+struct PlotOptions {
+  PictureFormat format = PictureFormat::kPng;
+  bool logcost = false;  // a logarithmic cost axis
+  int timeout = 120;     // seconds gnuplot may take; 0: no bound
+};
+
+// How many rows the picture would draw: those with both scores (and a cost above 0 on a
+// logarithmic axis).
+std::size_t drawable_rows(const Table &table, bool logcost);
+
+// Draws the table into picture: gnuplot writes a file written through, or else the
+// temporary file of picture, which the caller commits once every output has succeeded.
+// Returns "" or the message of a failure, with its line end.
+std::string draw(const Table &table, const PlotOptions &options, Output &picture);
 
 }  // namespace frontier

@@ -1,4 +1,4 @@
-#include "table.h"
+#include "frontier/table.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 #include <new>
 #include <string_view>
 
-#include "lines.h"
-#include "messages.h"
-#include "tokens.h"
+#include "text/lines.h"
+#include "text/messages.h"
+#include "text/tokens.h"
 
 namespace frontier {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "chunks.h"
 #include "harness.h"
-#include "tokens.h"
+#include "parallel/chunks.h"
+#include "text/tokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2) return 0;

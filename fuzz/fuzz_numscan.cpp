@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "numbers.h"
+#include "text/numbers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;

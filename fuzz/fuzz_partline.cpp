@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "fgets_pieces.h"
 #include "harness.h"
-#include "lines.h"
-#include "partitions.h"
-#include "piececut.h"
-#include "tokens.h"
+#include "pipeline/partitions.h"
+#include "reference/fgets_pieces.h"
+#include "text/lines.h"
+#include "text/piececut.h"
+#include "text/tokens.h"
 
 namespace {
 
@@ -53,9 +53,9 @@ struct Stream {
 };
 
 // The pieces of the line reader's blocks.
-std::vector<PlainPiece> block_pieces(int fd) {
+std::vector<reference::PlainPiece> block_pieces(int fd) {
   text::LineReader in(fd, text::Gzip::kAsIs);
-  std::vector<PlainPiece> out;
+  std::vector<reference::PlainPiece> out;
   const char *block;
   size_t size;
   while (in.next_block(block, size)) {
@@ -212,9 +212,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   {  // Pieces of blocks.
     FILE *fp = use_pipe ? pipe_of(text, write_size) : nullptr;
     fuzz::MemFile file(use_pipe ? std::string_view() : text);
-    const std::vector<PlainPiece> got = block_pieces(fileno(use_pipe ? fp : file.fp()));
+    const std::vector<reference::PlainPiece> got = block_pieces(fileno(use_pipe ? fp : file.fp()));
     Stream ref(text);
-    const std::vector<PlainPiece> want = fgets_pieces(ref.fp(), text);
+    const std::vector<reference::PlainPiece> want = reference::fgets_pieces(ref.fp(), text);
     for (size_t k = 0; k < got.size() || k < want.size(); ++k) {
       if (k >= got.size() || k >= want.size())
         fuzz::fail("pieces: %zu, %zu expected", got.size(), want.size());

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "harness.h"
-#include "lines.h"
-#include "numbers.h"
-#include "piececut.h"
-#include "pieces.h"
+#include "text/lines.h"
+#include "text/numbers.h"
+#include "text/piececut.h"
+#include "text/pieces.h"
 
 namespace {
 

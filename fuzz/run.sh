@@ -33,7 +33,7 @@ build=$(cd "$build" && pwd)
 [ -n "$workroot" ] || workroot=$build/fuzz/work
 mkdir -p "$workroot"
 workroot=$(cd "$workroot" && pwd)
-[ ${#targets[@]} -gt 0 ] || targets=($(ls "$here/corpus"))
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(ls "$here/corpus")
 
 status=0
 for t in "${targets[@]}"; do

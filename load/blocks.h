@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tableload {
+namespace load {
 
 // A run of whole lines of a table file (the last one may lack its line end at the end of the
 // file), followed by kPadding readable zero bytes.
@@ -22,4 +22,4 @@ struct Block {
   bool in_order = true;
 };
 
-}  // namespace tableload
+}  // namespace load

@@ -1,4 +1,4 @@
-#include "loader.h"
+#include "load/loader.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "messages.h"
-#include "numbers.h"
+#include "text/messages.h"
+#include "text/numbers.h"
 
-namespace tableload {
+namespace load {
 
 OpenedTable::OpenedTable(const std::string &name) {
   if (!name.empty()) fp_ = std::fopen(name.c_str(), "r");
@@ -91,22 +91,22 @@ void Plan::action(std::function<bool(Report &)> run) {
   steps_.push_back(std::make_unique<ActionStep>(std::move(run)));
 }
 
-void Plan::run_sequential() {
+void Plan::run_sequential(const Sink &sink) {
   for (const auto &s : steps_) {
     if (s->wanted && !s->wanted()) continue;
-    Report report(true);
+    Report report(sink);
     if (!s->run(report)) throw Failure();
   }
   if (then_) then_(1);
 }
 
-Plan::Threaded Plan::run_threaded(int threads, size_t chunk) {
+Plan::Threaded Plan::run_threaded(int threads, size_t chunk, const Sink &sink) {
   for (const auto &s : steps_) {
     if (!s->open()) return kStreams;
   }
   AllocationsThrow throws;
   std::vector<Report> reports(steps_.size());
-  Engine engine(reports);
+  JobRunner engine(reports);
   Recycler<std::vector<char>> buffers;
   // Steps that others wait for go to the engine first, so that their chunks are parsed first.
   std::vector<bool> awaited(steps_.size(), false);
@@ -138,18 +138,18 @@ Plan::Threaded Plan::run_threaded(int threads, size_t chunk) {
       return kOutOfMemory;
     }
   }
-  return print_reports(reports) ? kDone : kFailed;
+  return print_reports(reports, sink) ? kDone : kFailed;
 }
 
 int load(int threads, size_t chunk, const std::function<void(Plan &)> &define,
-         const std::function<void()> &reset) {
+         const std::function<void()> &reset, const Sink &sink) {
   try {
     std::unique_ptr<Plan> plan = std::make_unique<Plan>();
     define(*plan);
     if (threads > 1) {
       Plan::Threaded r = Plan::kOutOfMemory;
       try {
-        r = plan->run_threaded(threads, chunk);
+        r = plan->run_threaded(threads, chunk, sink);
       } catch (const std::bad_alloc &) {
       }
       if (r == Plan::kDone) return 0;
@@ -161,9 +161,9 @@ int load(int threads, size_t chunk, const std::function<void(Plan &)> &define,
         define(*plan);
       }
     }
-    plan->run_sequential();
+    plan->run_sequential(sink);
   } catch (const std::bad_alloc &) {
-    std::fputs(text::kOutOfMemory, stderr);
+    sink(text::kOutOfMemory);
     return 1;
   } catch (const Failure &) {
     return 1;
@@ -171,4 +171,4 @@ int load(int threads, size_t chunk, const std::function<void(Plan &)> &define,
   return 0;
 }
 
-}  // namespace tableload
+}  // namespace load

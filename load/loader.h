@@ -1,7 +1,7 @@
 // The one table loader of both programs. A program writes each table's rules as a small type
 // and lists its loading steps in a Plan; the plan runs either on one thread, every file read as
 // a stream in blocks of whole lines, or on several threads, regular files read in chunks of
-// whole lines that are parsed side by side and taken in file order (Engine). Both forms hand
+// whole lines that are parsed side by side and taken in file order (JobRunner). Both forms hand
 // the same runs of lines to the same rules, so their tables and messages cannot drift apart.
 //
 // A table's rules (a type T) give:
@@ -24,12 +24,12 @@
 #include <utility>
 #include <vector>
 
-#include "blocks.h"
-#include "lines.h"
-#include "messages.h"
-#include "tableload.h"
+#include "load/blocks.h"
+#include "load/tableload.h"
+#include "text/lines.h"
+#include "text/messages.h"
 
-namespace tableload {
+namespace load {
 
 static_assert(Block::kPadding == text::LineReader::kPadding &&
               Block::kPadding == ChunkedFile::kPadding);
@@ -266,9 +266,9 @@ class Plan {
   // may use (1 in the one-thread run), before the messages of a threaded run are written.
   void then(std::function<void(int threads)> f) { then_ = std::move(f); }
 
-  // Runs the steps one after the other on the calling thread; every message is written at once.
+  // Runs the steps one after the other on the calling thread; every message goes to sink at once.
   // Throws Failure after the message of a failed step, std::bad_alloc when memory runs out.
-  void run_sequential();
+  void run_sequential(const Sink &sink);
 
   // Runs the steps on threads, regular files in chunks of about chunk bytes: kDone, or kFailed
   // after the messages of a failed step. kStreams (nothing read) when a file that opens is not
@@ -276,7 +276,7 @@ class Plan {
   // when the first step that failed ran out of memory: a fresh plan on one thread, which needs
   // less, may still succeed.
   enum Threaded { kDone, kFailed, kStreams, kOutOfMemory };
-  Threaded run_threaded(int threads, size_t chunk);
+  Threaded run_threaded(int threads, size_t chunk, const Sink &sink);
 
  private:
   struct StepBase {
@@ -369,7 +369,8 @@ class Plan {
 // cannot (a file that is not a regular file), it runs on one thread; when it runs out of memory,
 // reset clears what it left and a fresh plan runs on one thread, which needs less memory. Only
 // the one-thread run's running out of memory ends the loading, with the out-of-memory text.
+// Every message goes to sink.
 int load(int threads, size_t chunk, const std::function<void(Plan &)> &define,
-         const std::function<void()> &reset);
+         const std::function<void()> &reset, const Sink &sink = to_stderr);
 
-}  // namespace tableload
+}  // namespace load

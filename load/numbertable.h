@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "loader.h"
-#include "messages.h"
-#include "numbers.h"
-#include "tokens.h"
+#include "load/loader.h"
+#include "text/messages.h"
+#include "text/numbers.h"
+#include "text/tokens.h"
 
-namespace tableload {
+namespace load {
 
 // What is wrong with a group: the index of the offending number and the message.
 struct Bad {
@@ -199,4 +199,4 @@ class NumberTable {
   End end_;
 };
 
-}  // namespace tableload
+}  // namespace load

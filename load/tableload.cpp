@@ -1,4 +1,4 @@
-#include "tableload.h"
+#include "load/tableload.h"
 
 #include <unistd.h>
 
@@ -11,9 +11,9 @@
 #include <system_error>
 #include <thread>
 
-#include "messages.h"
+#include "text/messages.h"
 
-namespace tableload {
+namespace load {
 
 void *zeroed(size_t n, size_t size) {
   for (;;) {
@@ -24,10 +24,14 @@ void *zeroed(size_t n, size_t size) {
   }
 }
 
+void to_stderr(std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), stderr);
+}
+
 void Report::warn(const std::string &file, long line, const std::string &what) {
   std::string s = text::at_line(file, line) + what + "\n";
   if (direct_) {
-    std::fputs(s.c_str(), stderr);
+    (*direct_)(s);
   } else {
     text_ += s;
   }
@@ -36,7 +40,7 @@ void Report::warn(const std::string &file, long line, const std::string &what) {
 void Report::fail(const std::string &message) {
   failed_ = true;
   if (direct_) {
-    std::fputs(message.c_str(), stderr);
+    (*direct_)(message);
     throw Failure();
   }
   text_ += message;
@@ -49,15 +53,15 @@ void Report::fail(const std::string &file, long line, const std::string &what) {
 void Report::out_of_memory() {
   failed_ = oom_ = true;
   if (direct_) {
-    std::fputs(text::kOutOfMemory, stderr);
+    (*direct_)(text::kOutOfMemory);
     throw Failure();
   }
 }
 
-bool print_reports(const std::vector<Report> &reports) {
+bool print_reports(const std::vector<Report> &reports, const Sink &sink) {
   for (const Report &r : reports) {
-    std::fputs(r.text().c_str(), stderr);
-    if (r.oom()) std::fputs(text::kOutOfMemory, stderr);
+    if (!r.text().empty()) sink(r.text());
+    if (r.oom()) sink(text::kOutOfMemory);
     if (r.failed()) return false;
   }
   return true;
@@ -122,7 +126,7 @@ bool ChunkedFile::read(size_t i, std::vector<char> &buf, uint64_t &start, size_t
   return true;
 }
 
-int Engine::add(Job job) {
+int JobRunner::add(Job job) {
   jobs_.push_back(std::move(job));
   return static_cast<int>(jobs_.size()) - 1;
 }
@@ -139,7 +143,7 @@ struct JobState {
 
 }  // namespace
 
-void Engine::run(int threads, size_t window) {
+void JobRunner::run(int threads, size_t window) {
   const size_t n = jobs_.size();
   std::vector<JobState> st(n);
   for (size_t j = 0; j < n; ++j) st[j].ready.assign(jobs_[j].chunks, 0);
@@ -255,4 +259,4 @@ void Engine::run(int threads, size_t window) {
   for (std::thread &t : pool) t.join();
 }
 
-}  // namespace tableload
+}  // namespace load

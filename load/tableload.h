@@ -14,11 +14,18 @@
 #include <string_view>
 #include <vector>
 
-namespace tableload {
+namespace load {
 
 // Thrown by a direct report once the message of a failure is written: the loader stops there and
 // returns status 1 to its caller.
 struct Failure {};
+
+// Where the messages of a loading go, whole messages (each with its line end, but for
+// text::kOutOfMemory), one or more at a time: standard error in the
+// programs (to_stderr), a caller of its own elsewhere (the Python package turns them into
+// warnings and exceptions).
+using Sink = std::function<void(std::string_view)>;
+void to_stderr(std::string_view message);
 
 // n zero-filled elements of the given size. A failure takes the path of operator new: the
 // program's new handler, or std::bad_alloc when there is none.
@@ -39,11 +46,12 @@ class AllocationsThrow {
 };
 
 // The messages of one loading step: warnings, and the message that ends the run when the step
-// fails. A direct report writes them at once to standard error, and a failure throws Failure
-// there; otherwise they are kept until print_reports.
+// fails. A direct report writes them at once to its sink, and a failure throws Failure there;
+// otherwise they are kept until print_reports.
 class Report {
  public:
-  explicit Report(bool direct = false) : direct_(direct) {}
+  Report() = default;
+  explicit Report(const Sink &direct) : direct_(&direct) {}
 
   // "<file> line <line>: <what>\n".
   void warn(const std::string &file, long line, const std::string &what);
@@ -65,14 +73,15 @@ class Report {
   const std::string &text() const { return text_; }
 
  private:
-  bool direct_;
+  const Sink *direct_ = nullptr;
   bool failed_ = false;
   bool oom_ = false;
   std::string text_;
 };
 
-// Writes the reports in order, up to and including the first that failed. False when one failed.
-bool print_reports(const std::vector<Report> &reports);
+// Writes the reports in order to sink, up to and including the first that failed. False when one
+// failed.
+bool print_reports(const std::vector<Report> &reports, const Sink &sink);
 
 // Whether the first report that failed ran out of memory (the one-thread reading, which needs
 // less, may still succeed).
@@ -181,9 +190,9 @@ struct Job {
 // Runs jobs on several threads. Chunks are parsed in the order of the jobs and of the chunks,
 // at most window chunks ahead of a job's commits, so memory stays bounded; a failed allocation
 // fails the step of the chunk that needed it, with text::kOutOfMemory.
-class Engine {
+class JobRunner {
  public:
-  explicit Engine(std::vector<Report> &reports) : reports_(reports) {}
+  explicit JobRunner(std::vector<Report> &reports) : reports_(reports) {}
   // The job's index, for Job::after.
   int add(Job job);
   // threads: the calling thread and threads - 1 more.
@@ -194,4 +203,4 @@ class Engine {
   std::vector<Job> jobs_;
 };
 
-}  // namespace tableload
+}  // namespace load

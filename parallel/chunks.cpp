@@ -1,12 +1,12 @@
-#include "chunks.h"
+#include "parallel/chunks.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 
-#include "messages.h"
-#include "tokens.h"
+#include "text/messages.h"
+#include "text/tokens.h"
 
 namespace chunks {
 

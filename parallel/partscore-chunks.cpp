@@ -41,8 +41,8 @@
 #include <string>
 #include <vector>
 
-#include "chunks.h"
-#include "lines.h"
+#include "parallel/chunks.h"
+#include "text/lines.h"
 
 namespace {
 

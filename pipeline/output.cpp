@@ -1,4 +1,4 @@
-#include "output.h"
+#include "pipeline/output.h"
 
 #include <sched.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <new>
 
-#include "messages.h"
+#include "text/messages.h"
 
 namespace pipeline {
 

@@ -1,7 +1,7 @@
-#include "partitions.h"
+#include "pipeline/partitions.h"
 
-#include "messages.h"
-#include "tokens.h"
+#include "text/messages.h"
+#include "text/tokens.h"
 
 namespace pipeline {
 

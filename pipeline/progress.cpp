@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "pipeline/progress.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "format.h"
-#include "output.h"
+#include "pipeline/output.h"
+#include "text/format.h"
 
 namespace pipeline {
 

@@ -1,4 +1,4 @@
-#include "run.h"
+#include "pipeline/run.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,10 +16,10 @@
 #include <system_error>
 #include <thread>
 
-#include "lines.h"
-#include "messages.h"
-#include "partitions.h"
-#include "threads.h"
+#include "pipeline/partitions.h"
+#include "pipeline/threads.h"
+#include "text/lines.h"
+#include "text/messages.h"
 
 namespace pipeline {
 
@@ -138,6 +138,9 @@ class Output {
  public:
   uint64_t lines() const { return lines_; }
   uint64_t refused() const { return refused_; }
+  // Result text gathered and not yet written.
+  bool empty() const { return pending_.empty(); }
+  size_t size() const { return pending_.size(); }
 };
 
 // What the stream has read ahead of its descriptor (standard input after the Options library's
@@ -154,27 +157,49 @@ std::string read_ahead(FILE *fp) {
   return {};
 }
 
+// On one thread the result lines are gathered and written together, whole lines in input order:
+// once they make kFlushBytes, once the first of them has waited kFlushAfter, after a line that
+// took kSlowLine or longer (a slow line's result shows when it is done), before any message and
+// before the reader waits for more input from a pipe, and at the end. One write(2) per line
+// would cost more than scoring a cheap line.
+constexpr size_t kFlushBytes = size_t{64} << 10;
+constexpr auto kFlushAfter = std::chrono::milliseconds(100);
+
 Ending score_here(PartitionReader &reader, Output &output, LineScorer &scorer) {
   PartitionLine p;
   Record r;
   uint64_t before = 0;
-  while (reader.next(p)) {
+  bool failed = false;
+  reader.lines().set_wait_hook([&] { failed = failed || !output.flush(); });
+  auto first = Clock::now();  // when the first of the gathered results was done
+  auto last = first;
+  while (!failed && reader.next(p)) {
     r.line = p.line;
     r.bytes = reader.lines().consumed() - before;
     before += r.bytes;
     r.out.clear();
     r.err.clear();
     r.refused = scorer.scoreline(p, r.out, r.err);
-    if (!output.record(r) || !output.flush()) return Ending::kWriteFailed;
+    const auto now = Clock::now();
+    if (output.empty()) first = now;
+    if (!output.record(r)) {
+      failed = true;
+      break;
+    }
+    if (output.size() >= kFlushBytes || now - first >= kFlushAfter || now - last >= kSlowLine) {
+      failed = !output.flush();
+    }
+    last = now;
   }
-  if (!output.message(reader.ending())) return Ending::kWriteFailed;
+  reader.lines().set_wait_hook(nullptr);
+  if (failed || !output.flush() || !output.message(reader.ending())) return Ending::kWriteFailed;
   return reader.lines().failed() ? Ending::kReadFailed : Ending::kComplete;
 }
 
 // The threaded loop: one reader thread, worker threads, and the writer on the calling thread.
-class Engine {
+class ThreadedLoop {
  public:
-  Engine(FILE *partfp, const std::string &label, int threads, const ScorerFactory &make)
+  ThreadedLoop(FILE *partfp, const std::string &label, int threads, const ScorerFactory &make)
       : lines_(fileno(partfp)),
         reader_(lines_, label),
         label_(label),
@@ -282,7 +307,7 @@ class Engine {
   bool stopping_ = false;
 };
 
-Batch *Engine::take_free() {
+Batch *ThreadedLoop::take_free() {
   std::unique_lock<std::mutex> lk(m_);
   read_cv_.wait(lk, [this] { return !free_.empty() && lines_inflight_ < kLinesInFlight; });
   Batch *b = free_.back();
@@ -290,7 +315,7 @@ Batch *Engine::take_free() {
   return b;
 }
 
-void Engine::submit(Batch *b) {
+void ThreadedLoop::submit(Batch *b) {
   {
     std::lock_guard<std::mutex> lk(m_);
     inflight_.push_back(b);
@@ -301,7 +326,7 @@ void Engine::submit(Batch *b) {
   write_cv_.notify_one();
 }
 
-void Engine::read() {
+void ThreadedLoop::read() {
   Batch *b = take_free();
   // A pipe that has nothing more for now: the lines read so far go to the workers first.
   reader_.lines().set_wait_hook([&] {
@@ -330,7 +355,7 @@ void Engine::read() {
   submit(b);
 }
 
-void Engine::work(size_t i) {
+void ThreadedLoop::work(size_t i) {
   LineScorer *scorer = scorers_[i].get();
   for (;;) {
     Batch *b;
@@ -367,7 +392,7 @@ void Engine::work(size_t i) {
   }
 }
 
-Ending Engine::write(Output &output, Progress &progress) {
+Ending ThreadedLoop::write(Output &output, Progress &progress) {
   size_t written = 0;  // records of the first batch in flight already written
   for (;;) {
     Batch *b = nullptr;
@@ -433,7 +458,7 @@ Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Prog
   }
   const std::string refused(first->refused_result());
   if (threads > 1) {
-    auto engine = std::make_unique<Engine>(partfp, label, threads, make);
+    auto engine = std::make_unique<ThreadedLoop>(partfp, label, threads, make);
     const bool started = engine->start(std::move(first));
     const int running = started ? engine->workers() : 1;
     if (running < threads) {
@@ -522,13 +547,6 @@ int run(const char *program, const char *partfile, const char *outfile, const Sc
     return 1;
   }
   return 0;
-}
-
-bool score_stream(FILE *partfp, const std::string &label, FILE *outfp, const ScorerFactory &make) {
-  if (std::fflush(outfp) != 0) return false;
-  ResultFile out(fileno(outfp));
-  Progress progress(label, 0, false);
-  return score_lines(partfp, label, out, progress, 1, make) != Ending::kWriteFailed;
 }
 
 }  // namespace pipeline

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
-#include "partitions.h"
-#include "progress.h"
-#include "startup.h"
+#include "pipeline/output.h"
+#include "pipeline/partitions.h"
+#include "pipeline/progress.h"
+#include "pipeline/startup.h"
 
 namespace pipeline {
 
@@ -69,9 +69,5 @@ Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Prog
 // pipeline::threads() threads. A read or write error is reported; the results written so far
 // stay in the file, whole lines only. Returns the exit status.
 int run(const char *program, const char *partfile, const char *outfile, const ScorerFactory &make);
-
-// The loop on the calling thread between open streams, for tests and benchmarks: returns false
-// when a result line could not be written.
-bool score_stream(FILE *partfp, const std::string &label, FILE *outfp, const ScorerFactory &make);
 
 }  // namespace pipeline

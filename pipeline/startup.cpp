@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "pipeline/startup.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "output.h"
-#include "threads.h"
+#include "pipeline/output.h"
+#include "pipeline/threads.h"
 
 namespace pipeline {
 

@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "loader.h"
-#include "tablerules.h"
+#include "load/loader.h"
+#include "scorer/tablerules.h"
+
+namespace scorer {
 
 namespace tablerules {
 
@@ -57,7 +59,7 @@ class DepRules {
     std::vector<Message> messages;
   };
 
-  void parse(const tableload::Block &b, Chunk &c) {
+  void parse(const load::Block &b, Chunk &c) {
     c.wide.clear();
     c.bad_piece = SIZE_MAX;
     c.messages.clear();
@@ -70,15 +72,15 @@ class DepRules {
     }
   }
 
-  tableload::Job::Outcome take(Chunk &c, tableload::Step &s) {
-    const tableload::Job::Outcome r = c.stored ? take_messages(c, s.report) : take_pieces(c, s);
+  load::Job::Outcome take(Chunk &c, load::Step &s) {
+    const load::Job::Outcome r = c.stored ? take_messages(c, s.report) : take_pieces(c, s);
     lines_ += c.lines;
     if (c.pieces.capacity() > 0) spare_.put(std::move(c.pieces));
     return r;
   }
 
   // A derivation given twice: the entries and messages again, in file order on this thread.
-  bool finish(tableload::Step &s) {
+  bool finish(load::Step &s) {
     if (!again_.load()) return true;
     // The components only: the complexities are cxfile's, which may be read meanwhile.
     SearchTables &t = *cd_->search;
@@ -86,7 +88,7 @@ class DepRules {
     s.report.clear();
     lines_ = 0;
     warned_ = false;
-    return s.reread() != tableload::Job::kFail;
+    return s.reread() != load::Job::kFail;
   }
 
  private:
@@ -110,7 +112,7 @@ class DepRules {
 
   // Lines of the common form (text::common_lines) are read many at once; a good one taken in
   // order is stored at once, any other goes the way of every piece.
-  void parse_and_store(const tableload::Block &b, Chunk &c) {
+  void parse_and_store(const load::Block &b, Chunk &c) {
     bool token_seen = false;
     std::string what;
     // A piece of k tokens, the first four of value t: checked, stored, or kept as a message.
@@ -150,7 +152,7 @@ class DepRules {
         });
   }
 
-  void parse_pieces(const tableload::Block &b, Chunk &c) {
+  void parse_pieces(const load::Block &b, Chunk &c) {
     c.pieces = spare_.get();
     c.pieces.clear();
     c.pieces.reserve(b.size / 8 + 1);
@@ -191,7 +193,7 @@ class DepRules {
     warned_ = true;
   }
 
-  tableload::Job::Outcome take_messages(const Chunk &c, Report &report) {
+  load::Job::Outcome take_messages(const Chunk &c, Report &report) {
     for (const Message &m : c.messages) {
       const long line = lines_ + m.line;
       switch (m.kind) {
@@ -206,13 +208,13 @@ class DepRules {
           break;
         case Message::kBad:
           report.fail(label_, line, m.what);
-          return tableload::Job::kFail;
+          return load::Job::kFail;
       }
     }
-    return tableload::Job::kMore;
+    return load::Job::kMore;
   }
 
-  tableload::Job::Outcome take_pieces(const Chunk &c, tableload::Step &s) {
+  load::Job::Outcome take_pieces(const Chunk &c, load::Step &s) {
     for (size_t j = 0; j < c.pieces.size(); ++j) {
       const Piece &p = c.pieces[j];
       const long line = lines_ + p.line;
@@ -237,15 +239,15 @@ class DepRules {
           break;
         case DepCheck::kBad:
           s.report.fail(label_, line, what);
-          return tableload::Job::kFail;
+          return load::Job::kFail;
       }
     }
-    return tableload::Job::kMore;
+    return load::Job::kMore;
   }
 
   ComponentData *cd_;
   std::string label_;
-  tableload::Recycler<std::vector<Piece>> spare_;
+  load::Recycler<std::vector<Piece>> spare_;
   long lines_ = 0;  // lines of the chunks taken
   bool warned_ = false;
   std::atomic<bool> allocated_{false};
@@ -254,3 +256,5 @@ class DepRules {
 };
 
 }  // namespace tablerules
+
+}  // namespace scorer

@@ -1,17 +1,27 @@
-#include "driver.h"
+#include "scorer/driver.h"
 
 #include <algorithm>
 
-#include "format.h"
-#include "messages.h"
-#include "run.h"
+#include "pipeline/run.h"
+#include "text/format.h"
+#include "text/messages.h"
+
+namespace scorer {
 
 ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
-    : cd_(cd),
-      file_(std::move(file)),
-      tables_(cd.search ? cd.search : buildsearchtables(cd)),
-      st_(*tables_, {ps.nsearch, ps.rheuristic != 0}) {
+    : ComplexityWorker(cd, std::move(file), {ps.nsearch, ps.rheuristic != 0}) {}
+
+ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits)
+    : cd_(cd), file_(std::move(file)), tables_(cd.search), st_(*tables_, limits) {
   concepts_.reserve(1000);
+}
+
+ComplexityWorker::ComplexityWorker(const ComplexityTables &run, std::string file)
+    : ComplexityWorker(run.cd, std::move(file)) {
+  if (run.exact && run.exact->settings.on) {
+    exact_ = run.exact;
+    exact_search_ = std::make_unique<exact::Search>(*tables_, *exact_->facts);
+  }
 }
 
 // Maps the values of a line to concept indices and puts them into the search state. On an
@@ -43,11 +53,11 @@ bool ComplexityWorker::take_line(const pipeline::PartitionLine &p, std::string &
   return true;
 }
 
-bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
-                                 std::string &err) {
+ComplexityWorker::Score ComplexityWorker::score(const pipeline::PartitionLine &p,
+                                                std::string &err) {
   const int count = static_cast<int>(p.size);
   int best = BIGCOST;
-  bool refused = true;
+  bool refused = true, proven = false;
   if (!p.bad.empty()) {
     err += text::not_whole(file_, p.line, p.bad, kRefused);
   } else if (take_line(p, err)) {
@@ -65,14 +75,29 @@ bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &
       }
     }
     st_.clear(concepts_);
+    // A line that no complete derivation can contain is proven to have none.
+    proven = true;
+    if (exact_search_ && searched) {
+      const exact::Result r = exact_search_->run(concepts_, best, exact_->settings.nodes);
+      best = r.best;
+      proven = r.proven;
+    }
     concepts_.clear();
   }
-  text::appendf(out, "%d %d\n", best, count);
-  return refused;
+  return {best, count, refused, proven};
 }
 
-bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd) {
-  if (!cd->search) cd->search = buildsearchtables(*cd);  // once for all the workers
-  return pipeline::score_stream(partfp, std::string("partfile ") + partname, outfp,
-                                pipeline::workers<ComplexityWorker>(*cd));
+bool ComplexityWorker::scoreline(const pipeline::PartitionLine &p, std::string &out,
+                                 std::string &err) {
+  const Score s = score(p, err);
+  if (!exact_) {
+    text::appendf(out, "%d %d\n", s.best, s.size);
+    return s.refused;
+  }
+  text::appendf(out, "%d %d %d\n", s.best, s.size, s.proven ? 1 : 0);
+  exact_->lines.fetch_add(1, std::memory_order_relaxed);
+  if (!s.proven) exact_->unproven.fetch_add(1, std::memory_order_relaxed);
+  return s.refused;
 }
+
+}  // namespace scorer

@@ -1,22 +1,59 @@
 // The main loop of scorecomplexity: one result line per partition line.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "partitions.h"
-#include "search.h"
-#include "tables.h"
+#include "exact/search.h"
+#include "pipeline/partitions.h"
+#include "scorer/search.h"
+#include "scorer/tables.h"
+
+namespace scorer {
+
+// The exact search of a run (--exact=1), shared by its workers: the settings, the facts of the
+// tables it reads, and the counts of its summary.
+struct ExactRun {
+  exact::Settings settings;
+  std::shared_ptr<const exact::Facts> facts;
+  std::atomic<uint64_t> lines{0}, unproven{0};
+};
+
+// What the workers of a run read: the tables, and the exact search when there is one.
+struct ComplexityTables {
+  const ComponentData &cd;
+  ExactRun *exact = nullptr;
+};
 
 // Scores partition lines against shared, read-only tables. Each thread that scores lines owns
 // one, with its own search state.
 class ComplexityWorker {
  public:
-  // file names the partition file in messages ("partfile <name>").
+  // file names the partition file in messages ("partfile <name>"). Without limits, the search's
+  // are those of ps.
   ComplexityWorker(const ComponentData &cd, std::string file);
+  ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits);
+  // With run.exact on, every line is scored by the exact search too, started from the default
+  // search's result, and its result line gets a third column: 1 when the total is proven the
+  // lowest, 0 when the exact search ran out of nodes or the line was refused.
+  ComplexityWorker(const ComplexityTables &run, std::string file);
+
+  // The limits of the searches from the next line on.
+  void set_limits(SearchLimits limits) { st_.limits = limits; }
+
+  // The outcome of one line: its best total (BIGCOST when none), its number of tokens other
+  // than 0, whether it was refused, and with the exact search whether best is proven the
+  // lowest total.
+  struct Score {
+    int best;
+    int size;
+    bool refused;
+    bool proven = false;
+  };
 
   // What a refused line is scored, in the summary of refused lines.
   static constexpr std::string_view kRefused = "999999";
@@ -30,19 +67,20 @@ class ComplexityWorker {
   // scored BIGCOST without a search.
   bool scoreline(const pipeline::PartitionLine &p, std::string &out, std::string &err);
 
+  // The same line scored as a value, the messages about it appended to err.
+  Score score(const pipeline::PartitionLine &p, std::string &err);
+
  private:
   bool take_line(const pipeline::PartitionLine &p, std::string &err);
 
   const ComponentData &cd_;
   std::string file_;
-  // cd.search, or tables of the worker's own when cd has none.
+  // cd.search, prepared (preparesearch).
   std::shared_ptr<const SearchTables> tables_;
   SearchState st_;
   std::vector<int> concepts_;
+  ExactRun *exact_ = nullptr;
+  std::unique_ptr<exact::Search> exact_search_;
 };
 
-// Reads the partition lines of partfp (partname names it in messages) until the end of the file
-// or a line whose first token begins with 'A', and writes "best size\n" for each to outfp,
-// flushed per line, on the calling thread. Returns false, at once, when a result line cannot be
-// written.
-bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ComponentData *cd);
+}  // namespace scorer

@@ -5,28 +5,30 @@
 #include <memory>
 #include <string>
 
-#include "deprules.h"
-#include "numbertable.h"
-#include "tablerules.h"
-#include "tables.h"
+#include "load/numbertable.h"
+#include "scorer/deprules.h"
+#include "scorer/tablerules.h"
+#include "scorer/tables.h"
+
+namespace scorer {
 
 namespace tablerules {
 
 namespace {
 
-using tableload::NumberTable;
+using load::NumberTable;
 
-tableload::TableFile table_file(const pipeline::FileOption &f) {
-  return tableload::option_table(f, "scorecomplexity");
+load::TableFile table_file(const pipeline::FileOption &f) {
+  return load::option_table(f, "scorecomplexity");
 }
 
 std::string label(const pipeline::FileOption &f) {
-  return tableload::option_label(f);
+  return load::option_label(f);
 }
 
 }  // namespace
 
-void plan(tableload::Plan &p, ComponentData *cd) {
+void plan(load::Plan &p, ComponentData *cd) {
   p.table<NumberTable<EnumSink>>(table_file(kEnumindFile), label(kEnumindFile), true, cd);
   // The counts of derivations: every table of derivations waits for them.
   auto &nder = p.table<NumberTable<NderSink>>(table_file(kCxcFile), label(kCxcFile), true, cd);
@@ -56,3 +58,5 @@ void plan(tableload::Plan &p, ComponentData *cd) {
 }
 
 }  // namespace tablerules
+
+}  // namespace scorer

@@ -1,18 +1,21 @@
-#include "parameters.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "messages.h"
 #include "opt.h"
-#include "tables.h"
+#include "scorer/params.h"
+#include "scorer/tables.h"
+#include "text/messages.h"
+
+namespace scorer {
 
 void parameters_getps(int *argc, char ***argv) {
   ps.nsearch = 10000;
   ps.subscore = 0;
   ps.nsofar = 0;
   ps.rheuristic = 1;
+  ps.exact = 0;
+  ps.exactnodes = 1000000;
   for (const pipeline::FileOption &f : kFileOptions) std::memset(f.name, 0, MAXLINE);
 
   optVersion(PARTSCORE_VERSION);
@@ -23,6 +26,8 @@ void parameters_getps(int *argc, char ***argv) {
   for (const pipeline::FileOption &f : kFileOptions) {
     optrega(f.name, OPT_CSTRING, 0, f.option, f.help);
   }
+  optrega(&ps.exact, OPT_INT, 0, "exact", "proven lowest total?");
+  optrega(&ps.exactnodes, OPT_INT, 0, "exactnodes", "search nodes a line for --exact");
 
   opt(argc, argv);
   opt_free();
@@ -31,4 +36,10 @@ void parameters_getps(int *argc, char ***argv) {
     std::fputs(text::unexpected_argument("scorecomplexity", (*argv)[1]).c_str(), stderr);
     std::exit(1);
   }
+  if (ps.exact != 0 && ps.exactnodes < 1) {
+    std::fputs(text::at_least_one("scorecomplexity", "exactnodes", ps.exactnodes).c_str(), stderr);
+    std::exit(1);
+  }
 }
+
+}  // namespace scorer

@@ -6,25 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "heap.h"
-#include "searchheap.h"
-#include "searchtables.h"
-#include "tables.h"
+#include "heap/searchheap.h"
+#include "scorer/searchtables.h"
+#include "scorer/tables.h"
 
-// One level of the search on its explicit stack: concept c taken from the heap and the
-// derivations still to try, slots next .. end - 1; while a derivation is applied its slot is
-// next - 1. A slot is a derivation itself, or with `all` the place that says which derivation
-// comes next in the order of their indices.
-struct SearchFrame {
-  int32_t c;
-  int32_t key;        // nder[c], its key in the heap
-  int32_t remaining;  // pending concepts below this level
-  uint32_t next;
-  uint32_t end;
-  uint8_t all;      // every derivation is tried, not the shortcut alone
-  uint8_t applied;  // the derivation of slot next - 1 is applied
-  uint8_t marked;   // c is marked as derived from its reciprocal
-};
+namespace scorer {
 
 // The worker's levels (see scorepartition over a SearchState): one that takes the ready
 // shortcut, and one that tries every derivation, slots next .. end - 1 of c's, with the total
@@ -110,7 +96,4 @@ class SearchState {
 // The search keeps its path on explicit stacks, so its depth is limited only by memory.
 void scorepartition(int npending, SearchState &st, int *total, int *best, int allowrecip);
 
-// The same search on caller-given state and the tables of cd, counting in ps.nsofar and
-// marking in cd->recipmark, with the heap's comparisons counted.
-void scorepartition(int npending, BinHeap *heap, int *present, int *pending, ComponentData *cd,
-                    int *total, int *best, int allowrecip);
+}  // namespace scorer

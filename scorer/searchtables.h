@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "tables.h"
+#include "scorer/tables.h"
+
+namespace scorer {
 
 struct SearchTables {
   // One derivation in 16 bytes: its complexity and its two components. A derivation without
@@ -85,3 +87,5 @@ void unpacksearchtables(ComponentData *cd);
 // completes such a set. Up to max_sweeps sweeps over the tables are tried before a pass in
 // time linear in the derivations in all cases.
 std::vector<uint8_t> hopelessconcepts(const SearchTables &t, int max_sweeps = 16);
+
+}  // namespace scorer

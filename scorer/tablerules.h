@@ -10,26 +10,28 @@
 #include <string>
 #include <string_view>
 
-#include "messages.h"
-#include "numbers.h"
-#include "numbertable.h"
-#include "piececut.h"
-#include "pieces.h"
-#include "searchtables.h"
-#include "tables.h"
-#include "tokens.h"
+#include "load/numbertable.h"
+#include "scorer/searchtables.h"
+#include "scorer/tables.h"
+#include "text/messages.h"
+#include "text/numbers.h"
+#include "text/piececut.h"
+#include "text/pieces.h"
+#include "text/tokens.h"
+
+namespace scorer {
 
 namespace tablerules {
 
-using tableload::Job;
-using tableload::Report;
+using load::Job;
+using load::Report;
 using text::line_of_number;
 using text::line_of_offset;
 using text::NumberScanner;
 using text::piece_tokens;
 using text::TokenSpan;
 
-using tableload::Bad;
+using load::Bad;
 
 inline std::string concept_range(int64_t v, const char *what) {
   return std::string(what) + " " + std::to_string(v) + " outside 0.." +
@@ -227,6 +229,8 @@ inline bool store_common(const ComponentData *cd, const text::LineTokens &l) {
 inline const char *const kFewTokens = "fewer than two tokens; skipped";
 
 // The loading steps of the five tables, in the order of their messages.
-void plan(tableload::Plan &p, ComponentData *cd);
+void plan(load::Plan &p, ComponentData *cd);
 
 }  // namespace tablerules
+
+}  // namespace scorer

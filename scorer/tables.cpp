@@ -1,24 +1,20 @@
-#include "tables.h"
+#include "scorer/tables.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "loader.h"
-#include "messages.h"
-#include "searchtables.h"
-#include "tablerules.h"
-#include "threads.h"
+#include "load/loader.h"
+#include "pipeline/threads.h"
+#include "scorer/searchtables.h"
+#include "scorer/tablerules.h"
+#include "text/messages.h"
+
+namespace scorer {
 
 ScorerParams ps;
 ComponentData cd;
-
-int *my_malloc(int n) {
-  auto *p = static_cast<int *>(std::calloc(n > 0 ? static_cast<size_t>(n) : 1, sizeof(int)));
-  if (!p) std::fputs(text::kOutOfMemory, stderr);
-  return p;
-}
 
 // The tables as before any reading.
 static void clear_tables(ComponentData *cd) {
@@ -32,29 +28,18 @@ static void clear_tables(ComponentData *cd) {
   }
   cd->written = true;
   cd->nenumind = 0;
-  my_free(cd);
   cd->search.reset();
 }
 
-int loadtables(ComponentData *cd, int threads, size_t chunk) {
+int loadtables(ComponentData *cd, int threads, size_t chunk, const load::Sink &sink) {
   clear_tables(cd);
-  return tableload::load(
-      threads, chunk, [&](tableload::Plan &p) { tablerules::plan(p, cd); },
-      [&] { clear_tables(cd); });
+  return load::load(
+      threads, chunk, [&](load::Plan &p) { tablerules::plan(p, cd); }, [&] { clear_tables(cd); },
+      sink);
 }
 
 int readcomponentdata(ComponentData *cd) {
   return loadtables(cd, pipeline::threads("scorecomplexity"));
 }
 
-void my_free(ComponentData *cd) {
-  int **arenas[] = {&cd->ncomp_arena, &cd->comp1_arena, &cd->comp2_arena, &cd->cx_arena,
-                    &cd->cxc_arena};
-  for (int **a : arenas) {
-    std::free(*a);
-    *a = nullptr;
-  }
-  std::free(cd->off);
-  cd->off = nullptr;
-  cd->nderivations = 0;
-}
+}  // namespace scorer

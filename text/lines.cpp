@@ -1,4 +1,4 @@
-#include "lines.h"
+#include "text/lines.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "tokens.h"
+#include "text/tokens.h"
 
 namespace text {
 

@@ -1,10 +1,10 @@
-#include "messages.h"
+#include "text/messages.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "piececut.h"
-#include "tokens.h"
+#include "text/piececut.h"
+#include "text/tokens.h"
 
 namespace text {
 
@@ -110,6 +110,19 @@ std::string need_above_one(uint64_t count, double first) {
   std::string s = std::to_string(count);
   s += count == 1 ? " need value above 1: " : " need values above 1, the first ";
   return s + value + "; need values are probabilities";
+}
+
+std::string at_least_one(std::string_view program, std::string_view option, long long value) {
+  std::string m(program);
+  m += ": --";
+  m += option;
+  return m + " must be at least 1, not " + std::to_string(value) + "\n";
+}
+
+std::string unproven_summary(std::string_view program, uint64_t count, uint64_t lines) {
+  std::string m(program);
+  return m + ": " + std::to_string(count) + " of " + std::to_string(lines) +
+         " lines not proven (third column 0)\n";
 }
 
 std::string unexpected_argument(std::string_view program, std::string_view word) {

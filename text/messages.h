@@ -38,6 +38,11 @@ std::string not_whole(std::string_view label, long line, std::string_view token,
 // "<label> line <n>: a line beginning with "A" ends the partitions; the lines after it are not
 // read".
 std::string a_line_ends(std::string_view label, long line);
+// "<program>: --<option> must be at least 1, not <value>".
+std::string at_least_one(std::string_view program, std::string_view option, long long value);
+// "<program>: <count> of <lines> lines not proven (third column 0)": the summary of a run of
+// scorecomplexity --exact=1.
+std::string unproven_summary(std::string_view program, uint64_t count, uint64_t lines);
 // "<program>: <refused> of <lines> lines refused (scored <result>); see the messages above".
 std::string refused_summary(std::string_view program, uint64_t refused, uint64_t lines,
                             std::string_view result);

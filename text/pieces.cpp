@@ -1,4 +1,4 @@
-#include "pieces.h"
+#include "text/pieces.h"
 
 #include <cstdint>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "numbers.h"
-#include "tokens.h"
+#include "text/numbers.h"
+#include "text/tokens.h"
 
 namespace text {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "piececut.h"
+#include "text/piececut.h"
 
 namespace text {
 

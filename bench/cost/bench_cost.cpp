@@ -23,11 +23,14 @@
 #include <vector>
 
 #include "benchutil.h"
-#include "driver.h"
-#include "lines.h"
-#include "params.h"
-#include "partitions.h"
-#include "tables.h"
+#include "cost/driver.h"
+#include "cost/params.h"
+#include "cost/tables.h"
+#include "pipeline/partitions.h"
+#include "reference/drivers.h"
+#include "text/lines.h"
+
+using namespace cost;
 
 namespace fs = std::filesystem;
 
@@ -80,7 +83,7 @@ LoopResult main_loop(const fs::path &part, const fs::path &out, const CostData &
   FILE *outfp = std::fopen(out.string().c_str(), "w");
   if (!partfp || !outfp) die("cannot open " + part.string() + " or " + out.string());
   auto t0 = Clock::now();
-  bool ok = scorepartitionfile(partfp, "partitions", outfp, data);
+  bool ok = reference::scorepartitionfile(partfp, "partitions", outfp, data);
   ok = std::fclose(outfp) == 0 && ok;
   double s = seconds_since(t0);
   std::fclose(partfp);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # partscore-frontier on 10,000,000 rows (or --rows N) beside the Octave route through the
 # dominancecount plug-in on the same data: rows a second and peak memory a row of the table
-# from plain and gzip files, of the frontier alone and of the picture; then the same columns
-# read into Octave and counted by dominancecount. Prints the core count and load first.
+# from plain and gzip files (the same table written from both), of the frontier alone and of
+# the picture; then the same columns read into Octave and counted by dominancecount. Prints
+# the core count and load first.
 #
 #   bench/frontier/run.sh [--rows N] [BUILD_DIR]    builds what it needs in BUILD_DIR
 #                                                   (default build/release) and runs
@@ -47,7 +48,8 @@ run() {
   local label=$1 best= ms kb
   shift
   for _ in 1 2 3; do
-    local start=$(date +%s%N)
+    local start
+    start=$(date +%s%N)
     /usr/bin/time -f %M -o time.txt "$frontier" "$@"
     ms=$((($(date +%s%N) - start) / 1000000))
     if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
@@ -65,7 +67,9 @@ base_kb=$last_kb
 run "table, plain files" --complexity="cx-$rows.txt" --cost="co-$rows.txt" --outfile=table.tsv
 table_kb=$last_kb
 echo "memory a row: $(((table_kb - base_kb) * 1024 / rows)) bytes above an empty run"
-run "table, gzip files" --complexity="cx-$rows.txt.gz" --cost="co-$rows.txt.gz" --outfile=/dev/null
+run "table, gzip files" --complexity="cx-$rows.txt.gz" --cost="co-$rows.txt.gz" \
+  --outfile=table-gz.tsv
+cmp -s table.tsv table-gz.tsv || { echo "the gzip files gave another table" >&2; exit 1; }
 run "frontier only" --complexity="cx-$rows.txt" --cost="co-$rows.txt" --outfile=front.tsv \
   --frontier-only
 run "table and PNG picture" --complexity="cx-$rows.txt" --cost="co-$rows.txt" \

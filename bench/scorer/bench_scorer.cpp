@@ -12,6 +12,8 @@
 //     run of the plain recursion of its own.
 //
 //   bench_scorer --world DIR [--hard DIR] [--repeat R] [--search-repeat S] [--search-only]
+//   bench_scorer [--repeat R] --bare FILE...   the best of R bare passes over the files (a file
+//                                             named twice is read twice): "SECONDS BYTES"
 //
 // DIR holds the files that genworld writes. Loads are timed R times (default 3) and the best
 // time is reported; every load runs in a fresh process. The three searches run S times in turn
@@ -26,18 +28,22 @@
 #include <string>
 #include <vector>
 
-#include "baseline_loader.h"
 #include "benchutil.h"
-#include "driver.h"
-#include "format.h"
-#include "heap.h"
-#include "lines.h"
-#include "partitions.h"
-#include "recursive_search.h"
-#include "search.h"
-#include "searchtables.h"
-#include "tables.h"
-#include "threads.h"
+#include "heap/heap.h"
+#include "pipeline/partitions.h"
+#include "pipeline/threads.h"
+#include "reference/arenas.h"
+#include "reference/baseline_loader.h"
+#include "reference/recursive_search.h"
+#include "reference/search.h"
+#include "scorer/driver.h"
+#include "scorer/search.h"
+#include "scorer/searchtables.h"
+#include "scorer/tables.h"
+#include "text/format.h"
+#include "text/lines.h"
+
+using namespace scorer;
 
 namespace fs = std::filesystem;
 
@@ -47,9 +53,12 @@ using benchutil::Clock;
 using benchutil::die;
 using benchutil::seconds_since;
 
+// The loaded tables, with the per-derivation arrays of the reference searches.
+reference::ArenaData arena;
+
 struct World {
   fs::path dir;
-  BaselineFiles files;
+  reference::BaselineFiles files;
   // The files in the order every loader reads them; the cxc file is read twice.
   std::vector<std::string> reads;
   uint64_t bytes = 0;  // table text per load
@@ -79,10 +88,10 @@ struct World {
 
 // The practical limit of loading: read every file in large blocks and parse its integers
 // (C white space between them, an optional sign), storing nothing. Returns a checksum.
-int64_t bare_pass(const World &w) {
+int64_t bare_pass(const std::vector<std::string> &files) {
   std::vector<char> buf(size_t{1} << 20);
   int64_t sum = 0;
-  for (const auto &name : w.reads) {
+  for (const auto &name : files) {
     FILE *fp = std::fopen(name.c_str(), "rb");
     if (!fp) die("cannot open " + name);
     int64_t v = 0;
@@ -107,6 +116,25 @@ int64_t bare_pass(const World &w) {
   }
   return sum;
 }
+int64_t bare_pass(const World &w) {
+  return bare_pass(w.reads);
+}
+
+// The best of R bare passes over the files, after one that brings them into the page cache:
+// "SECONDS BYTES".
+int bare_only(const std::vector<std::string> &files, int repeat) {
+  const int64_t checksum = bare_pass(files);
+  double best = 1e30;
+  for (int k = 0; k < repeat; ++k) {
+    auto t0 = Clock::now();
+    if (bare_pass(files) != checksum) die("bare pass: checksum changed");
+    best = std::min(best, seconds_since(t0));
+  }
+  uint64_t bytes = 0;
+  for (const auto &f : files) bytes += benchutil::file_bytes(f);
+  std::printf("%.6f %llu\n", best, static_cast<unsigned long long>(bytes));
+  return 0;
+}
 
 // kB of a "Name:" line of /proc/self/status, 0 when it is not there.
 long status_kb(const char *name) {
@@ -123,7 +151,7 @@ long status_kb(const char *name) {
 
 uint64_t count_derivations() {
   uint64_t d = 0;
-  for (int c = 0; c < NCONCEPTS; ++c) d += static_cast<uint64_t>(std::max(cd.nder[c], 0));
+  for (int c = 0; c < NCONCEPTS; ++c) d += static_cast<uint64_t>(std::max(arena.nder[c], 0));
   return d;
 }
 
@@ -136,21 +164,21 @@ int load_child(const fs::path &dir, int threads) {
   auto t0 = Clock::now();
   if (threads == 0) {
     // The plain loader, for its peak memory.
-    BaselineTables t;
-    if (!baseline_load(w.files, t)) return 1;
+    reference::BaselineTables t;
+    if (!reference::baseline_load(w.files, t)) return 1;
     const double s = seconds_since(t0);
     std::printf("%.6f %ld %ld %ld %llu\n", s, rss_before, hwm_before, status_kb("VmHWM:"),
                 static_cast<unsigned long long>(count_derivations()));
     return 0;
   }
   // Into the form the search reads, as the program loads.
-  if (loadtables(&cd, threads) != 0 || preparesearch(&cd) != 0) return 1;
+  if (loadtables(&arena, threads) != 0 || preparesearch(&arena) != 0) return 1;
   double s = seconds_since(t0);
   long hwm_after = status_kb("VmHWM:");
   std::printf("%.6f %ld %ld %ld %llu\n", s, rss_before, hwm_before, hwm_after,
               static_cast<unsigned long long>(count_derivations()));
-  my_free(&cd);
-  cd.search.reset();
+  reference::my_free(&arena);
+  arena.search.reset();
   return 0;
 }
 
@@ -203,7 +231,7 @@ std::vector<std::vector<int>> read_partitions() {
     if (!line.bad.empty()) die("partition line " + std::to_string(reader.line()));
     for (int64_t v : line.values) {
       if (v < 1 || v >= NCONCEPTS) die("partition line " + std::to_string(reader.line()));
-      concepts.push_back(cd.enumind[v]);
+      concepts.push_back(arena.enumind[v]);
     }
     sorted = concepts;
     std::sort(sorted.begin(), sorted.end());
@@ -216,7 +244,7 @@ std::vector<std::vector<int>> read_partitions() {
 
 // The tables as a plain loader keeps them: five zero-filled arrays per concept, allocated in
 // the order of the concepts, filled from the loaded tables.
-void copy_plain(const ComponentData &from, BaselineTables &t) {
+void copy_plain(const reference::ArenaData &from, reference::BaselineTables &t) {
   t.release();
   t.nder.assign(from.nder, from.nder + NCONCEPTS);
   t.recip.assign(from.recip, from.recip + NCONCEPTS);
@@ -235,9 +263,9 @@ void copy_plain(const ComponentData &from, BaselineTables &t) {
   }
 }
 
-// BaselineTables as the Tables of RecursiveSearch.
+// reference::BaselineTables as the Tables of reference::RecursiveSearch.
 struct PlainTables {
-  BaselineTables &t;
+  reference::BaselineTables &t;
   const int *ncomp(int c) const { return t.ncomp[static_cast<size_t>(c)]; }
   const int *comp1(int c) const { return t.comp1[static_cast<size_t>(c)]; }
   const int *comp2(int c) const { return t.comp2[static_cast<size_t>(c)]; }
@@ -247,8 +275,8 @@ struct PlainTables {
   int &recipmark(int c) const { return t.recipmark[static_cast<size_t>(c)]; }
 };
 
-// Scores every line as the driver does (scoreplainly), with pass(heap, present, pending, count,
-// allowrecip, &total, &best) as the search.
+// Scores every line as the driver does (reference::scoreplainly), with pass(heap, present, pending,
+// count, allowrecip, &total, &best) as the search.
 template <class Pass>
 SearchResult score_lines(const std::vector<std::vector<int>> &lines, const int *nder, Pass pass) {
   std::vector<int> present(NCONCEPTS, 0), pending(NCONCEPTS, 0);
@@ -258,7 +286,7 @@ SearchResult score_lines(const std::vector<std::vector<int>> &lines, const int *
   auto t0 = Clock::now();
   for (const std::vector<int> &concepts : lines) {
     bool second = false;
-    const int best = scoreplainly(
+    const int best = reference::scoreplainly(
         concepts, heap, present.data(), pending.data(), nder,
         [&](int count, int allowrecip, int *total, int *best) {
           pass(heap, present.data(), pending.data(), count, allowrecip, total, best);
@@ -280,32 +308,34 @@ SearchResult score_lines(const std::vector<std::vector<int>> &lines, const int *
 }
 
 // The plain recursion over per-concept arrays.
-SearchResult search_plain(const std::vector<std::vector<int>> &lines, BaselineTables &plain) {
+SearchResult search_plain(const std::vector<std::vector<int>> &lines,
+                          reference::BaselineTables &plain) {
   PlainTables t{plain};
-  return score_lines(
-      lines, plain.nder.data(),
-      [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip, int *total,
-          int *best) {
-        RecursiveSearch<PlainTables>{heap, present, pending, t, allowrecip, ps.nsofar}.score(
-            count, total, best);
-      });
-}
-
-// The explicit-stack search over the arenas of cd, through its caller-state signature.
-SearchResult search_arenas(const std::vector<std::vector<int>> &lines) {
-  return score_lines(lines, cd.nder,
+  return score_lines(lines, plain.nder.data(),
                      [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip,
                          int *total, int *best) {
-                       scorepartition(count, heap, present, pending, &cd, total, best, allowrecip);
+                       reference::RecursiveSearch<PlainTables>{heap, present,    pending,
+                                                               t,    allowrecip, ps.nsofar}
+                           .score(count, total, best);
+                     });
+}
+
+// The explicit-stack search over the arenas, through its caller-state signature.
+SearchResult search_arenas(const std::vector<std::vector<int>> &lines) {
+  return score_lines(lines, arena.nder,
+                     [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip,
+                         int *total, int *best) {
+                       reference::scorepartition(count, heap, present, pending, &arena, total, best,
+                                                 allowrecip);
                      });
 }
 
 // The program's worker on the search tables: what scorecomplexity runs per line.
 SearchResult search_worker(const std::vector<std::vector<int>> &lines) {
-  ComplexityWorker worker(cd, "partitions");
+  ComplexityWorker worker(arena, "partitions");
   std::vector<std::vector<int64_t>> values;
   std::vector<int> byconcept(NCONCEPTS, 0);  // an enumeration number of each concept
-  for (int k = cd.nenumind; k >= 1; --k) byconcept[static_cast<size_t>(cd.enumind[k])] = k;
+  for (int k = arena.nenumind; k >= 1; --k) byconcept[static_cast<size_t>(arena.enumind[k])] = k;
   for (const auto &concepts : lines) {
     values.emplace_back();
     for (int p : concepts) values.back().push_back(byconcept[static_cast<size_t>(p)]);
@@ -338,21 +368,22 @@ const char *verdict(bool met) {
 // What the plain recursion does on the world's lines, counted in an untimed run, and the
 // lines that name a concept no complete derivation can contain (the worker skips them at once).
 struct WorldShape {
-  SearchCounts counts;
+  reference::SearchCounts counts;
   long hopeless_lines = 0;
 };
 
-WorldShape shape_of(const std::vector<std::vector<int>> &lines, BaselineTables &plain,
+WorldShape shape_of(const std::vector<std::vector<int>> &lines, reference::BaselineTables &plain,
                     const SearchTables &tables) {
   WorldShape w;
   PlainTables t{plain};
-  score_lines(lines, plain.nder.data(),
-              [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip, int *total,
-                  int *best) {
-                RecursiveSearch<PlainTables, Counting>{
-                    heap, present, pending, t, allowrecip, ps.nsofar, Counting{&w.counts}}
-                    .score(count, total, best);
-              });
+  score_lines(
+      lines, plain.nder.data(),
+      [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip, int *total,
+          int *best) {
+        reference::RecursiveSearch<PlainTables, reference::Counting>{
+            heap, present, pending, t, allowrecip, ps.nsofar, reference::Counting{&w.counts}}
+            .score(count, total, best);
+      });
   for (const auto &concepts : lines) {
     w.hopeless_lines += std::any_of(concepts.begin(), concepts.end(), [&](int p) {
       return tables.hopeless[static_cast<size_t>(p)] != 0;
@@ -367,12 +398,12 @@ WorldShape shape_of(const std::vector<std::vector<int>> &lines, BaselineTables &
 // each counts. The result lines of all three must agree.
 void search_section(const char *name, const World &w, int search_repeat) {
   w.set_params();
-  if (readcomponentdata(&cd) != 0 || preparesearch(&cd) != 0) std::exit(1);
-  unpacksearchtables(&cd);
+  if (readcomponentdata(&arena) != 0 || preparesearch(&arena) != 0) std::exit(1);
+  reference::unpacksearchtables(&arena);
   const std::vector<std::vector<int>> lines = read_partitions();
-  BaselineTables plain;
-  copy_plain(cd, plain);
-  const WorldShape shape = shape_of(lines, plain, *cd.search);
+  reference::BaselineTables plain;
+  copy_plain(arena, plain);
+  const WorldShape shape = shape_of(lines, plain, *arena.search);
   SearchResult s, arenas, worker;
   for (int k = 0; k < search_repeat; ++k) {
     SearchResult a = search_plain(lines, plain), b = search_arenas(lines), c = search_worker(lines);
@@ -383,11 +414,11 @@ void search_section(const char *name, const World &w, int search_repeat) {
     if (k == 0 || c.seconds < worker.seconds) worker = c;
   }
   plain.release();
-  cd.search.reset();
-  my_free(&cd);
+  arena.search.reset();
+  reference::my_free(&arena);
 
   const double nlines = static_cast<double>(std::max(s.lines, 1L));
-  const SearchCounts &n = shape.counts;
+  const reference::SearchCounts &n = shape.counts;
   auto per_line = [&](uint64_t v) { return static_cast<double>(v) / nlines; };
   std::printf("search on the %s world %s, %ld partition lines (%ld concepts), nsearch %d,\n", name,
               w.dir.string().c_str(), s.lines, s.concepts, ps.nsearch);
@@ -420,13 +451,14 @@ int main(int argc, char **argv) {
   benchutil::program = "bench_scorer";
   const char *kUsage =
       "usage: bench_scorer --world DIR [--hard DIR] [--repeat R] [--search-repeat S] "
-      "[--search-only]";
+      "[--search-only]\n       bench_scorer [--repeat R] --bare FILE...";
   fs::path dir, hard;
   int repeat = 3, search_repeat = 3;
   bool search_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--load-child" && i + 2 < argc) return load_child(argv[i + 1], std::atoi(argv[i + 2]));
+    if (a == "--bare" && i + 1 < argc) return bare_only({argv + i + 1, argv + argc}, repeat);
     if (a == "--world" && i + 1 < argc)
       dir = argv[++i];
     else if (a == "--hard" && i + 1 < argc)
@@ -464,9 +496,9 @@ int main(int argc, char **argv) {
     bare = std::min(bare, seconds_since(t0));
   }
   for (int k = 0; k < repeat; ++k) {
-    BaselineTables t;
+    reference::BaselineTables t;
     auto t0 = Clock::now();
-    if (!baseline_load(w.files, t)) die("baseline: cannot open a table");
+    if (!reference::baseline_load(w.files, t)) die("baseline: cannot open a table");
     base = std::min(base, seconds_since(t0));
   }
   // Every load in a fresh process, best time and highest peak of each thread count.

@@ -7,8 +7,8 @@
 #     pass: the search, reported first.
 # Then whole processes, one thread, pinned to one CPU (PIN, default the last CPU this script may
 # use): scorecomplexity against the plain recursion (reference_scorer_tool) on each world, RUNS
-# (default 5) runs each in turn after one warm-up, the median of each and the median of the
-# pairwise ratios; both result files must be equal.
+# (default 7) runs each in turn after one warm-up, the median of each and the median of the
+# pairwise ratios, each with its spread [lowest-highest]; both result files must be equal.
 #
 #   bench/scorer/run.sh [BUILD_DIR]      builds what it needs in BUILD_DIR (default
 #                                        build/release) and runs it
@@ -29,7 +29,7 @@ else
   genworld=$build/tools/genworld bench=$build/bench/scorer/bench_scorer
   scorer=$build/scorer/scorecomplexity world=$build/bench/scorer/world
 fi
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 pin=${PIN:-$(taskset -pc $$ | sed 's/.*: //; s/.*[,-]//')}
 shape=(--concepts 780000 --partitions 2000 --min-part 4 --max-part 30 --min-der 2 --max-der 8
   --seed 1)
@@ -49,10 +49,15 @@ ms() {
   taskset -c "$pin" "$@" >/dev/null
   echo $((($(date +%s%N) - t0) / 1000000))
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-echo "whole processes, one thread, pinned to CPU $pin, median of $runs runs in turn;" \
-  "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '  %-8s %18s %18s %12s\n' world "scorecomplexity s" "plain recursion s" speed-up
+# spread SCALE: "median [lowest-highest]" of the numbers on standard input, each divided by SCALE.
+spread() {
+  sort -g | awk -v s="$1" '{ v[NR] = $1 / s } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.3f [%.3f-%.3f]", m, v[1], v[NR] }'
+}
+echo "whole processes, one thread, pinned to CPU $pin, median [lowest-highest] of $runs runs in" \
+  "turn; $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '  %-8s %22s %22s %22s\n' world "scorecomplexity s" "plain recursion s" speed-up
 for name in hard default; do
   w=$world/$name
   files=("$w/enumind.txt" "$w/cxc.txt" "$w/dep.txt" "$w/cx.txt" "$w/rmat.txt")
@@ -71,8 +76,7 @@ for name in hard default; do
     r+=("$(awk -v a="${a[k]}" -v b="${b[k]}" 'BEGIN { printf "%.4f", b / a }')")
   done
   cmp -s "$w/scorer.out" "$w/plain.out" || { echo "results differ on the $name world" >&2; exit 1; }
-  printf '  %-8s %18.3f %18.3f %11.2fx\n' "$name" \
-    "$(printf '%s\n' "${a[@]}" | median | awk '{ print $1 / 1000 }')" \
-    "$(printf '%s\n' "${b[@]}" | median | awk '{ print $1 / 1000 }')" \
-    "$(printf '%s\n' "${r[@]}" | median)"
+  printf '  %-8s %22s %22s %22s\n' "$name" "$(printf '%s\n' "${a[@]}" | spread 1000)" \
+    "$(printf '%s\n' "${b[@]}" | spread 1000)" "$(printf '%s\n' "${r[@]}" | spread 1)x"
 done
+echo "  (load average after: $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "tables.h"
+#include "cost/driver.h"
+#include "cost/tables.h"
+#include "reference/drivers.h"
 #include "temp_file.h"
+
+using namespace cost;
 
 namespace {
 
@@ -241,7 +244,7 @@ Outcome score(const std::string &partitions) {
   CostData data = load("0.25 0.25 0.25 0.25 0.5", "1 2\n3 4\n1 2 3 4\n5\n3 4 5\n", 2);
   TempFile partfp(partitions), outfp;
   testing::internal::CaptureStderr();
-  bool written = scorepartitionfile(partfp.fp, "partitions.txt", outfp.fp, data);
+  bool written = reference::scorepartitionfile(partfp.fp, "partitions.txt", outfp.fp, data);
   std::string err = testing::internal::GetCapturedStderr();
   return {outfp.contents(), err, written};
 }

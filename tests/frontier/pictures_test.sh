@@ -3,8 +3,8 @@
 # The pictures of partscore-frontier on the bundled example's results: a PNG of 800 x 550
 # pixels on a white ground with the points, the frontier and dark text in their colours, a
 # well-formed SVG of the same size with the frontier's seven line numbers, a PDF, a logarithmic
-# cost axis, a picture without any point, and one of many points; a failed drawing leaves no
-# file and an older picture as it was.
+# cost axis, no picture but a warning without any point, and one of many points; a failed
+# drawing leaves no file and an older picture as it was.
 set -euo pipefail
 frontier=$1 probe=$2 fixture=$3 work=$4
 fail() {
@@ -46,15 +46,14 @@ tail -c 16 Frontier.PDF | grep -q '%%EOF' || fail "PDF not complete"
 "$frontier" "${example[@]}" --outfile=/dev/null --plot=log.svg --logcost=1
 grep -q "Cost (bits, logarithmic scale)" log.svg || fail "logarithmic axis not named"
 
-# No point to draw: every partition without a derivation.
+# No point to draw: every partition without a derivation gives a warning and no picture.
 printf '999999 3\n999999 4\n' >none-complexity.txt
 printf '1.000000\n2.000000\n' >none-cost.txt
 "$frontier" --complexity=none-complexity.txt --cost=none-cost.txt --outfile=/dev/null \
   --plot=none.png 2>err.txt
-[ ! -s err.txt ] || fail "standard error without points: $(cat err.txt)"
-read -r w h white front points dark < <(colours none.png)
-[ "$w $h $front" = "800 550 0" ] || fail "empty picture: $w $h $front"
-[ "$dark" -gt 1000 ] || fail "empty picture without axes and title"
+grep -q '^partscore-frontier: no row has both a complexity (none-complexity.txt) and a cost (none-cost.txt): no picture drawn$' err.txt ||
+  fail "without points: $(cat err.txt)"
+[ ! -e none.png ] || fail "a picture without points"
 
 # Many points: thinned to the picture's grid, marks smaller, still every colour.
 awk 'BEGIN { srand(3); for (i = 0; i < 120000; i++) {
@@ -86,5 +85,5 @@ set -e
 [ "$(cat err.txt)" = "partscore-frontier: gnuplot failed drawing frontier.png (status 3):
 broken gnuplot" ] || fail "failing gnuplot: $(cat err.txt)"
 cmp -s before.png frontier.png || fail "a failed drawing changed the older picture"
-[ -z "$(ls -A | grep partscore-frontier)" ] || fail "temporary files left: $(ls -A)"
+! compgen -G "*partscore-frontier*" >/dev/null || fail "temporary files left: $(ls -A)"
 echo "pictures: all checks passed"

@@ -2,7 +2,7 @@
 // tables (ties, identical rows, NA rows, one row, no rows) and random ones with heavy ties; the
 // readers of plain, gzip-compressed and odd result files; and the messages of files that do
 // not belong together.
-#include "table.h"
+#include "frontier/table.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

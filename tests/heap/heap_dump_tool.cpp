@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "heap.h"
+#include "heap/heap.h"
 
 int main(int argc, char **argv) {
   BinHeap *h = bh_alloc(32);

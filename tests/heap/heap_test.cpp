@@ -1,6 +1,6 @@
 // The indexed binary heap: exact slot order and comparison counts of operation sequences, and a
 // model-based random test of its invariants.
-#include "heap.h"
+#include "heap/heap.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "searchheap.h"
+#include "heap/searchheap.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The table loader on its own: a plan of steps with a rules type of this test, on one thread,
 // in chunks cut at every line, and from a pipe.
-#include "loader.h"
+#include "load/loader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,8 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tableload::Block;
-using tableload::Job;
+using load::Block;
+using load::Job;
 
 // A file of the given text in a fresh folder, removed with it.
 struct TempDir {
@@ -52,7 +52,7 @@ struct TestRules {
       return true;
     });
   }
-  Job::Outcome take(Chunk &c, tableload::Step &s) {
+  Job::Outcome take(Chunk &c, load::Step &s) {
     for (const std::string &w : c.words) {
       ++lines;
       if (w == "warn") s.report.warn("test", lines, "a warning");
@@ -65,14 +65,14 @@ struct TestRules {
     }
     return Job::kMore;
   }
-  bool finish(tableload::Step &s) {
+  bool finish(load::Step &s) {
     ++finished;
     s.report.warn("test", lines, "finished");
     return true;
   }
 };
 
-tableload::TableFile test_file(const std::string &name) {
+load::TableFile test_file(const std::string &name) {
   return {name, [](int err) { return "cannot open: " + std::to_string(err != 0) + "\n"; },
           [](const std::string &) { return std::string("cannot read\n"); }};
 }
@@ -89,9 +89,9 @@ Outcome load(const std::string &a, const std::string &b, int threads, size_t chu
              bool wanted = true) {
   Outcome o;
   testing::internal::CaptureStderr();
-  o.status = tableload::load(
+  o.status = load::load(
       threads, chunk,
-      [&](tableload::Plan &p) {
+      [&](load::Plan &p) {
         p.table<TestRules>(test_file(a), &o.first);
         const int first = p.last();
         p.table<TestRules>(test_file(b), &o.second);
@@ -151,6 +151,31 @@ TEST(Plan, AFileThatCannotBeOpenedOrReadFailsItsStep) {
     // A folder is not a regular file: the threaded load falls back to one thread.
     EXPECT_EQ(load(fa, tmp.dir.string(), threads, 2).messages,
               "test line 1: finished\ncannot read\n");
+  }
+}
+
+// A caller's sink gets every message that standard error would, in the same order, and standard
+// error nothing: also the failure, and the out-of-memory text without its line end.
+TEST(Plan, MessagesGoToTheSinkGiven) {
+  TempDir tmp;
+  const std::string fa = tmp.write("a", "warn\na\n"), fb = tmp.write("b", "b\nfail\nwarn\n");
+  for (int threads : {1, 4}) {
+    const Outcome want = load(fa, fb, threads, 2);
+    std::string got;
+    std::vector<std::string> first, second;
+    testing::internal::CaptureStderr();
+    const int status = load::load(
+        threads, 2,
+        [&](load::Plan &p) {
+          p.table<TestRules>(test_file(fa), &first);
+          const int step = p.last();
+          p.table<TestRules>(test_file(fb), &second);
+          p.after({step});
+        },
+        [&] {}, [&got](std::string_view m) { got += m; });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(status, want.status);
+    EXPECT_EQ(got, want.messages);
   }
 }
 

@@ -1,7 +1,7 @@
 // partscore-chunks' parts: the cut where the programs stop reading and the chunks, the job log,
 // the translation of the chunks' messages and their summaries, and the options that stop a
 // program.
-#include "chunks.h"
+#include "parallel/chunks.h"
 
 #include <gtest/gtest.h>
 

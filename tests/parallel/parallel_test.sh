@@ -4,7 +4,8 @@
 #
 #   parallel_test.sh CASE PARTSCORE_PARALLEL SCORECOMPLEXITY SCORECOST GENWORLD DIR
 #
-# Every case works in DIR (made afresh) and exits 0 when it holds.
+# Every case works in DIR (made afresh) and exits 0 when it holds; nothing outside DIR is read.
+# shellcheck disable=SC2046 # $(options P) is the program and its options, split on purpose
 set -euo pipefail
 case=$1 pp=$2 complexity=$3 cost=$4 genworld=$5 dir=$6
 here=$(cd "$(dirname "$0")" && pwd)
@@ -83,6 +84,7 @@ same() { # same <file> <file>
 
 no_leftovers() { # nothing but the named files beside the result files
   local extra
+  # shellcheck disable=SC2010 # names matched by a pattern, none with a line end
   extra=$(cd world && ls -A | grep -E '\.(out|chunks)\.|\.out\.[A-Za-z0-9]{6}$' || true)
   [ -z "$extra" ] || fail "files left beside the result: $extra"
 }
@@ -398,7 +400,6 @@ EOF
     slow=$dir/slow-scorecomplexity
     printf '#!/bin/sh\nsleep 2\nexec %s "$@"\n' "$complexity" >"$slow"
     chmod +x "$slow"
-    before=$(ls -d /tmp/partscore-chunk.* 2>/dev/null | wc -l)
     # The link lost: the ssh client of a running chunk is killed (by the pid it wrote).
     printf '#!/bin/sh\necho $$ >>"%s/ssh.pids"\nexec ssh "$@"\n' "$dir" >rec-ssh
     chmod +x rec-ssh
@@ -425,8 +426,7 @@ EOF
       { cat world/term.err >&2; fail "no advice after SIGTERM"; }
     sleep 3  # the jobs on the host end
     [ -z "$(ls -A tmp)" ] || fail "files left in the temporary folder: $(ls -A tmp)"
-    after=$(ls -d /tmp/partscore-chunk.* 2>/dev/null | wc -l)
-    [ "$after" -le "$before" ] || fail "a chunk copy was left in /tmp"
+    [ -z "$(ls -A "$dir/ssh/tmp")" ] || fail "files left in the hosts' temporary folder: $(ls -A "$dir/ssh/tmp")"
     no_leftovers
     ;;
 

@@ -47,7 +47,7 @@ for _ in $(seq 1 50); do [ -S munge.sock ] && break; sleep 0.1; done
 node=$(hostname -s)
 export SLURM_CONF=$dir/slurm.conf
 started=0
-for try in 1 2 3 4 5; do
+for _ in 1 2 3 4 5; do
   port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
   cat >slurm.conf <<CONF
 ClusterName=partscoretest

@@ -1,14 +1,14 @@
 // The reader of partition lines: whole lines, tokens at any white space, whole numbers only,
 // zeros skipped, sizes, the first bad token, numbers as written, and the "A" line.
-#include "partitions.h"
+#include "pipeline/partitions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "lines.h"
 #include "temp_file.h"
+#include "text/lines.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The threaded main loop against the loop on one thread, with a scorer that stands for a
 // program's worker: results, messages, their order, pipes, slow lines and failed writes.
-#include "run.h"
+#include "pipeline/run.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "output.h"
+#include "pipeline/output.h"
 #include "temp_file.h"
 
 namespace {
@@ -205,26 +205,68 @@ TEST(Run, WhatTheStreamReadAheadComesFirst) {
 }
 
 TEST(Run, APipeGetsEachResultAsSoonAsItsLineHasArrived) {
-  Pipe in, out;
+  // One thread gathers results to write them together: those gathered go out before the reader
+  // waits for the next line.
+  for (int threads : {1, 4}) {
+    Pipe in, out;
+    fcntl(out.fd[0], F_SETFL, O_NONBLOCK);
+    FILE *fp = fdopen(in.fd[0], "r");
+    in.fd[0] = -1;
+    std::thread run([&] {
+      pipeline::ResultFile file(out.fd[1]);
+      pipeline::Progress progress("test", 0, false);
+      EXPECT_EQ(pipeline::score_lines(fp, "parts", file, progress, threads, fake()),
+                Ending::kComplete);
+    });
+    std::string got;
+    for (int line = 1; line <= 5; ++line) {
+      const std::string text = std::to_string(line * 10) + "\n";
+      ASSERT_EQ(write(in.fd[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      EXPECT_TRUE(
+          await(out.fd[0], got, std::to_string(line) + " " + std::to_string(line * 10) + " 1\n"))
+          << "line " << line << " waited on " << threads << " threads; results so far: " << got;
+    }
+    in.close_write();
+    run.join();
+    std::fclose(fp);
+  }
+}
+
+TEST(Run, OneThreadWritesALongRunInWholeLinesAsItGoes) {
+  // Lines that take a moment each (value 7): 1500 of them take some 0.3 s, so results are
+  // written while the run goes on, and all of them, in order, by its end.
+  std::string text, want;
+  for (int line = 1; line <= 1500; ++line) {
+    text += "7 " + std::to_string(line) + "\n";
+    want += std::to_string(line) + " " + std::to_string(7 + line) + " 2\n";
+  }
+  Pipe out;
   fcntl(out.fd[0], F_SETFL, O_NONBLOCK);
-  FILE *fp = fdopen(in.fd[0], "r");
-  in.fd[0] = -1;
+  TempFile in(text);
+  std::atomic<bool> done{false};
   std::thread run([&] {
     pipeline::ResultFile file(out.fd[1]);
     pipeline::Progress progress("test", 0, false);
-    EXPECT_EQ(pipeline::score_lines(fp, "parts", file, progress, 4, fake()), Ending::kComplete);
+    EXPECT_EQ(pipeline::score_lines(in.fp, "parts", file, progress, 1, fake()), Ending::kComplete);
+    done = true;
   });
   std::string got;
-  for (int line = 1; line <= 5; ++line) {
-    const std::string text = std::to_string(line * 10) + "\n";
-    ASSERT_EQ(write(in.fd[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    EXPECT_TRUE(
-        await(out.fd[0], got, std::to_string(line) + " " + std::to_string(line * 10) + " 1\n"))
-        << "line " << line << " waited; results so far: " << got;
+  bool early = false;  // a result came while the run was still going
+  while (!done || got.size() < want.size()) {
+    char buf[4096];
+    const ssize_t n = read(out.fd[0], buf, sizeof buf);
+    if (n > 0) {
+      early = early || !done;
+      got.append(buf, static_cast<size_t>(n));
+    } else if (done) {
+      break;
+    } else {
+      std::this_thread::sleep_for(1ms);
+    }
   }
-  in.close_write();
   run.join();
-  std::fclose(fp);
+  EXPECT_TRUE(early);
+  EXPECT_EQ(got, want);
 }
 
 TEST(Run, ASlowLineDoesNotHoldBackTheResultsBeforeIt) {
@@ -298,25 +340,37 @@ TEST(ResultFile, AFailedWriteInTheFirstLineLeavesTheFileAsItWas) {
 }
 
 TEST(Run, AFailedWriteStopsAtTheFailingLineWithItsMessagesOnly) {
-  // Every line has a message; the result file takes two lines. (With worker threads the process
-  // ends after a failed write: the programs' tests compare that case.)
-  // The limit is on the offset in any file, so the result file begins far into its file, beyond
-  // the captured standard error.
-  const std::string before(4000, '\n');
-  TempFile in("-1\n-2\n-3\n-4\n"), out(before);
-  std::fseek(out.fp, 0, SEEK_END);
-  pipeline::ResultFile file(fileno(out.fp));
-  pipeline::Progress progress("test", 0, false);
-  Ending ending;
-  testing::internal::CaptureStderr();
-  {
-    FileSizeLimit limit(before.size() + 14);  // "1 -1 1\n2 -2 1\n" is 14 bytes
-    ending = pipeline::score_lines(in.fp, "parts", file, progress, 1, fake());
+  // (With worker threads the process ends after a failed write: the programs' tests compare
+  // that case.) The limit is on the offset in any file, so the result file begins far into its
+  // file, beyond the captured standard error.
+  struct Case {
+    const char *what, *in;
+    size_t room;  // bytes of results the file takes
+    const char *out, *err;
+  };
+  const Case cases[] = {
+      {"every line has a message; the file takes two lines", "-1\n-2\n-3\n-4\n", 14,
+       "1 -1 1\n2 -2 1\n", "parts line 1: -1\nparts line 2: -2\nparts line 3: -3\n"},
+      {"no messages: the lines are written together and the limit falls inside the third",
+       "1\n2\n3\n4\n", 14, "1 1 1\n2 2 1\n", ""},
+  };
+  for (const Case &c : cases) {
+    const std::string before(4000, '\n');
+    TempFile in(c.in), out(before);
+    std::fseek(out.fp, 0, SEEK_END);
+    pipeline::ResultFile file(fileno(out.fp));
+    pipeline::Progress progress("test", 0, false);
+    Ending ending;
+    testing::internal::CaptureStderr();
+    {
+      FileSizeLimit limit(before.size() + c.room);
+      ending = pipeline::score_lines(in.fp, "parts", file, progress, 1, fake());
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ending, Ending::kWriteFailed) << c.what;
+    EXPECT_EQ(out.contents(), before + c.out) << c.what;
+    EXPECT_EQ(err, c.err) << c.what;
   }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(ending, Ending::kWriteFailed);
-  EXPECT_EQ(out.contents(), before + "1 -1 1\n2 -2 1\n");
-  EXPECT_EQ(err, "parts line 1: -1\nparts line 2: -2\nparts line 3: -3\n");
 }
 
 }  // namespace

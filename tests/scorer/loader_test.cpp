@@ -10,7 +10,9 @@
 #include <random>
 #include <string>
 
-#include "tables.h"
+#include "scorer/tables.h"
+
+using namespace scorer;
 
 namespace fs = std::filesystem;
 

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "heap.h"
-#include "lines.h"
-#include "partitions.h"
-#include "recursive_search.h"
-#include "searchtables.h"
-#include "tables.h"
+#include "heap/heap.h"
+#include "pipeline/partitions.h"
+#include "reference/recursive_search.h"
+#include "scorer/searchtables.h"
+#include "scorer/tables.h"
+#include "text/lines.h"
+
+using namespace scorer;
 
 int main(int argc, char **argv) {
   if (argc != 10) {
@@ -21,12 +23,13 @@ int main(int argc, char **argv) {
         stderr);
     return 2;
   }
+  static reference::ArenaData cd;  // large: not on the stack
   char *fields[] = {ps.enumindfile, ps.cxcfile, ps.depfile, ps.cxfile, ps.rmatfile};
   for (int k = 0; k < 5; ++k) std::snprintf(fields[k], MAXLINE, "%s", argv[k + 1]);
   ps.nsearch = std::atoi(argv[8]);
   ps.rheuristic = std::atoi(argv[9]);
   if (const int status = readcomponentdata(&cd)) return status;
-  unpacksearchtables(&cd);
+  reference::unpacksearchtables(&cd);
   text::LineReader in(argv[6]);
   FILE *out = std::fopen(argv[7], "w");
   if (in.open_error() || !out) {
@@ -35,7 +38,7 @@ int main(int argc, char **argv) {
   }
   std::vector<int> present(NCONCEPTS), pending(NCONCEPTS), concepts;
   BinHeap *heap = bh_alloc(NCONCEPTS);
-  ArenaTables t{cd};
+  reference::ArenaTables t{cd};
   pipeline::PartitionReader reader(in, "partitions");
   pipeline::PartitionLine line;
   while (reader.next(line)) {
@@ -52,17 +55,17 @@ int main(int argc, char **argv) {
     for (int p : concepts) present[p] = 0;
     uint64_t complete = 0;
     bool second = false;
-    const int best = scoreplainly(
+    const int best = reference::scoreplainly(
         concepts, heap, present.data(), pending.data(), cd.nder,
         [&](int count, int allowrecip, int *total, int *best) {
-          RecursiveSearch<ArenaTables>{heap, present.data(), pending.data(),
-                                       t,    allowrecip,     ps.nsofar}
+          reference::RecursiveSearch<reference::ArenaTables>{heap, present.data(), pending.data(),
+                                                             t,    allowrecip,     ps.nsofar}
               .score(count, total, best);
         },
         &complete, &second);
     std::fprintf(out, "%d %zu\n", best, concepts.size());
   }
   bh_free(heap);
-  my_free(&cd);
+  reference::my_free(&cd);
   return std::fclose(out) == 0 ? 0 : 1;
 }

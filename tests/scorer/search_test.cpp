@@ -1,5 +1,5 @@
 // The derivation search and the main loop on small hand-made worlds.
-#include "search.h"
+#include "scorer/search.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,15 @@
 #include <tuple>
 #include <vector>
 
-#include "driver.h"
-#include "recursive_search.h"
-#include "searchtables.h"
+#include "reference/drivers.h"
+#include "reference/recursive_search.h"
+#include "reference/search.h"
+#include "scorer/driver.h"
+#include "scorer/searchtables.h"
 #include "temp_file.h"
 #include "world.h"
+
+using namespace scorer;
 
 namespace {
 
@@ -28,9 +32,9 @@ std::string score(const World &w, const std::string &lines, int nsearch = 10000,
   ps.rheuristic = rheuristic;
   TempFile in(lines), out;
   testing::internal::CaptureStderr();
-  scorepartitionfile(in.fp, "test", out.fp, cd.get());
+  reference::scorepartitionfile(in.fp, "test", out.fp, cd.get());
   testing::internal::GetCapturedStderr();
-  my_free(cd.get());
+  reference::my_free(cd.get());
   ps = ScorerParams();
   return out.contents();
 }
@@ -184,7 +188,7 @@ TEST(Search, DeepChainDoesNotOverflow) {
   EXPECT_EQ(score(w, "1\n"), "200000 1\n");
 }
 
-using Reference = RecursiveSearch<ArenaTables>;
+using Reference = reference::RecursiveSearch<reference::ArenaTables>;
 
 // Slots 1..n of a heap as (item, key) pairs.
 std::vector<std::pair<int, long>> heap_slots(const BinHeap *h) {
@@ -198,7 +202,7 @@ std::vector<std::pair<int, long>> heap_slots(const BinHeap *h) {
 // with 0, 1 or 2 random components or one from the reciprocal, and now and then a count of
 // components of -1. With varied, also: derivations naming one component twice or their own
 // concept, negative complexities, and a concept with many derivations.
-std::unique_ptr<ComponentData> random_tables(std::mt19937 &rng, int concepts, bool varied) {
+std::unique_ptr<reference::ArenaData> random_tables(std::mt19937 &rng, int concepts, bool varied) {
   auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   World w;
   std::vector<int> recip(static_cast<size_t>(concepts));
@@ -270,11 +274,11 @@ TEST(Search, ExploresInTheOrderOfTheRecursiveDefinition) {
       for (int allowrecip = 1; allowrecip >= 0; --allowrecip) {
         int nsofar[2];
         ps.nsofar = 0;
-        scorepartition(count, heaps[0], present[0].data(), pending[0].data(), cd.get(), &total[0],
-                       &best[0], allowrecip);
+        reference::scorepartition(count, heaps[0], present[0].data(), pending[0].data(), cd.get(),
+                                  &total[0], &best[0], allowrecip);
         nsofar[0] = ps.nsofar;
         ps.nsofar = 0;
-        ArenaTables tables{*cd};
+        reference::ArenaTables tables{*cd};
         Reference{heaps[1], present[1].data(), pending[1].data(), tables, allowrecip, ps.nsofar}
             .score(count, &total[1], &best[1]);
         nsofar[1] = ps.nsofar;
@@ -295,7 +299,7 @@ TEST(Search, ExploresInTheOrderOfTheRecursiveDefinition) {
         for (int p : partition) present[k][p] = pending[k][p] = 0;
       }
     }
-    my_free(cd.get());
+    reference::my_free(cd.get());
     ps = ScorerParams();
   }
 }
@@ -335,8 +339,8 @@ TEST(Search, PassRestoresState) {
     std::map<int, long> before;
     for (int i = 1; i <= heap->n; ++i) before[heap->items[i].item] = heap->items[i].key;
     int total = 0, best = BIGCOST;
-    scorepartition(static_cast<int>(c.partition.size()), heap, present.data(), pending.data(),
-                   cd.get(), &total, &best, c.allowrecip);
+    reference::scorepartition(static_cast<int>(c.partition.size()), heap, present.data(),
+                              pending.data(), cd.get(), &total, &best, c.allowrecip);
     EXPECT_EQ(best, c.best);
     EXPECT_EQ(ps.nsofar, c.nsofar);
     EXPECT_EQ(total, 0);
@@ -351,7 +355,7 @@ TEST(Search, PassRestoresState) {
       EXPECT_EQ(cd->recipmark[p], 0) << p;
     }
     bh_free(heap);
-    my_free(cd.get());
+    reference::my_free(cd.get());
     ps = ScorerParams();
   }
 }
@@ -372,7 +376,7 @@ TEST(Search, WorkerStateExploresInTheOrderOfTheRecursiveDefinition) {
     std::vector<int> present(kConcepts), pending(kConcepts);
     for (int round = 0; round < size.rounds; ++round) {
       auto cd = random_tables(rng, kConcepts, true);
-      auto tables = buildsearchtables(*cd);
+      auto tables = reference::buildsearchtables(*cd);
       SearchState st(*tables, {0, true});
       for (int trial = 0; trial < 24; ++trial) {
         std::vector<int> partition;
@@ -393,7 +397,7 @@ TEST(Search, WorkerStateExploresInTheOrderOfTheRecursiveDefinition) {
         }
         const int count = static_cast<int>(partition.size());
         int best[2] = {BIGCOST, BIGCOST}, total[2] = {0, 0};
-        ArenaTables arena{*cd};
+        reference::ArenaTables arena{*cd};
         for (int allowrecip = 1; allowrecip >= 0; --allowrecip) {
           st.nsofar = 0;
           scorepartition(count, st, &total[0], &best[0], allowrecip);
@@ -418,7 +422,7 @@ TEST(Search, WorkerStateExploresInTheOrderOfTheRecursiveDefinition) {
         bh_free(heap);
         for (int p : partition) present[p] = pending[p] = 0;
       }
-      my_free(cd.get());
+      reference::my_free(cd.get());
       ps = ScorerParams();
     }
   }
@@ -438,9 +442,10 @@ TEST(Search, WorkerLinesMatchTheRecursiveDefinition) {
     const int budgets[] = {-1, 0, 2, 7, 1000000};
     ps.nsearch = budgets[round % 5];
     ps.rheuristic = round / 5 % 2;
+    cd->search = reference::buildsearchtables(*cd);
     ComplexityWorker worker(*cd, "test");
     BinHeap *heap = bh_alloc(kConcepts);
-    ArenaTables arena{*cd};
+    reference::ArenaTables arena{*cd};
     for (int trial = 0; trial < 20; ++trial) {
       std::vector<int> partition;
       std::vector<int64_t> values;
@@ -457,7 +462,7 @@ TEST(Search, WorkerLinesMatchTheRecursiveDefinition) {
       worker.scoreline(line, out, err);
       uint64_t complete = 0;
       bool second = false;
-      const int best = scoreplainly(
+      const int best = reference::scoreplainly(
           partition, heap, present.data(), pending.data(), cd->nder,
           [&](int count, int allowrecip, int *total, int *best) {
             Reference{heap, present.data(), pending.data(), arena, allowrecip, ps.nsofar}.score(
@@ -469,7 +474,7 @@ TEST(Search, WorkerLinesMatchTheRecursiveDefinition) {
       ASSERT_EQ(err, "");
     }
     bh_free(heap);
-    my_free(cd.get());
+    reference::my_free(cd.get());
     ps = ScorerParams();
   }
 }
@@ -503,13 +508,13 @@ TEST(Search, HopelessConcepts) {
   };
   for (const auto &c : cases) {
     auto cd = build(c.world);
-    auto t = buildsearchtables(*cd);
+    auto t = reference::buildsearchtables(*cd);
     std::vector<int> got;
     for (int k = 0; k < 10; ++k) {
       if (t->hopeless[static_cast<size_t>(k)]) got.push_back(k);
     }
     EXPECT_EQ(got, c.hopeless) << c.name;
-    my_free(cd.get());
+    reference::my_free(cd.get());
   }
 }
 
@@ -522,7 +527,7 @@ TEST(Search, HopelessConceptsOnRandomWorlds) {
   std::vector<int> present(kConcepts), pending(kConcepts);
   for (int round = 0; round < 60; ++round) {
     auto cd = random_tables(rng, kConcepts, true);
-    auto t = buildsearchtables(*cd);
+    auto t = reference::buildsearchtables(*cd);
     std::vector<uint8_t> naive(NCONCEPTS + 1, 0);
     for (int c = 0; c < NCONCEPTS; ++c) naive[static_cast<size_t>(c)] = cd->nder[c] <= 0;
     for (bool changed = true; changed;) {
@@ -540,13 +545,13 @@ TEST(Search, HopelessConceptsOnRandomWorlds) {
     }
     for (int sweeps : {0, 1, 16}) ASSERT_EQ(hopelessconcepts(*t, sweeps), naive) << round;
     ps.nsearch = 1000000;
-    ArenaTables arena{*cd};
+    reference::ArenaTables arena{*cd};
     BinHeap *heap = bh_alloc(kConcepts);
     for (int c = 0; c < kConcepts; ++c) {
       if (!naive[static_cast<size_t>(c)]) continue;
       uint64_t complete = 0;
       bool second = false;
-      const int best = scoreplainly(
+      const int best = reference::scoreplainly(
           {c}, heap, present.data(), pending.data(), cd->nder,
           [&](int count, int allowrecip, int *total, int *best) {
             Reference{heap, present.data(), pending.data(), arena, allowrecip, ps.nsofar}.score(
@@ -557,7 +562,7 @@ TEST(Search, HopelessConceptsOnRandomWorlds) {
       ASSERT_EQ(best, BIGCOST);
     }
     bh_free(heap);
-    my_free(cd.get());
+    reference::my_free(cd.get());
     ps = ScorerParams();
   }
 }
@@ -573,12 +578,12 @@ TEST(Search, HopelessChainInShuffledOrder) {
   for (int k = 0; k + 1 < kLength; ++k)
     w.concepts[order[static_cast<size_t>(k)]] = {D{1, {order[static_cast<size_t>(k) + 1]}}};
   auto cd = build(w);
-  auto t = buildsearchtables(*cd);
+  auto t = reference::buildsearchtables(*cd);
   for (int sweeps : {0, 2, 16, 1000}) {
     const std::vector<uint8_t> h = hopelessconcepts(*t, sweeps);
     EXPECT_EQ(std::count(h.begin(), h.end(), 1), NCONCEPTS) << sweeps;
   }
-  my_free(cd.get());
+  reference::my_free(cd.get());
 }
 
 // The records as the loader writes them, finished in place (on one thread, and on several, each
@@ -616,7 +621,7 @@ TEST(Search, FinishedRecordsAreThePackedTables) {
     for (int round = 0; round < k.rounds; ++round) {
       const World w = random_world(k.concepts, 1 + round % 8);
       auto cd = build(w);
-      auto packed = buildsearchtables(*cd);
+      auto packed = reference::buildsearchtables(*cd);
       auto t = allocatesearchtables(cd->nder);
       for (const auto &[c, ders] : w.concepts) {
         for (size_t i = 0; i < ders.size(); ++i) {
@@ -637,7 +642,7 @@ TEST(Search, FinishedRecordsAreThePackedTables) {
         ASSERT_EQ(std::tie(a.cx, a.m1, a.m2, a.at), std::tie(b.cx, b.m1, b.m2, b.at))
             << what << ", record " << j;
       }
-      my_free(cd.get());
+      reference::my_free(cd.get());
     }
   }
 }

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "searchtables.h"
-#include "tables.h"
+#include "scorer/searchtables.h"
+#include "scorer/tables.h"
+
+using namespace scorer;
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "tables.h"
+#include "reference/arenas.h"
+#include "scorer/tables.h"
 
 struct Derivation {
   int cx;
@@ -21,17 +22,17 @@ struct World {
 };
 
 // Tables of the world: enumeration number k names concept k unless the world says otherwise.
-inline std::unique_ptr<ComponentData> build(const World &w) {
-  auto cd = std::make_unique<ComponentData>();
-  for (int k = 1; k < NCONCEPTS; ++k) cd->enumind[k] = k;
-  cd->nenumind = NCONCEPTS - 1;
+inline std::unique_ptr<reference::ArenaData> build(const World &w) {
+  auto cd = std::make_unique<reference::ArenaData>();
+  for (int k = 1; k < scorer::NCONCEPTS; ++k) cd->enumind[k] = k;
+  cd->nenumind = scorer::NCONCEPTS - 1;
   for (auto [k, c] : w.enums) cd->enumind[k] = c;
   for (const auto &[c, ders] : w.concepts) cd->nder[c] = static_cast<int>(ders.size());
-  cd->off = static_cast<size_t *>(std::malloc((NCONCEPTS + 1) * sizeof(size_t)));
+  cd->off = static_cast<size_t *>(std::malloc((scorer::NCONCEPTS + 1) * sizeof(size_t)));
   size_t total = 0;
-  for (int c = 0; c <= NCONCEPTS; ++c) {
+  for (int c = 0; c <= scorer::NCONCEPTS; ++c) {
     cd->off[c] = total;
-    if (c < NCONCEPTS) total += static_cast<size_t>(cd->nder[c]);
+    if (c < scorer::NCONCEPTS) total += static_cast<size_t>(cd->nder[c]);
   }
   cd->nderivations = total;
   for (int **a :

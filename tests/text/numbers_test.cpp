@@ -1,6 +1,6 @@
 // The number readers of the tables: the "%d" reader yields exactly the numbers that successive
 // "%d" conversions read, and a token's value is the standard decimal conversion's.
-#include "numbers.h"
+#include "text/numbers.h"
 
 #include <gtest/gtest.h>
 

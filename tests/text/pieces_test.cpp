@@ -1,7 +1,7 @@
 // The pieces of the depfile and their tokens: the blocks of the line reader cut into pieces, with
 // the fast tokens, agree with the plain form (fgets into 800 characters, tokens split at spaces,
 // values of the decimal conversion), from a regular file and from a pipe.
-#include "pieces.h"
+#include "text/pieces.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "fgets_pieces.h"
-#include "lines.h"
-#include "numbers.h"
-#include "piececut.h"
+#include "reference/fgets_pieces.h"
 #include "temp_file.h"
+#include "text/lines.h"
+#include "text/numbers.h"
+#include "text/piececut.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ std::ostream &operator<<(std::ostream &os, const Piece &p) {
 std::vector<Piece> plain(const std::string &text) {
   TempFile f(text);
   std::vector<Piece> out;
-  for (const PlainPiece &piece : fgets_pieces(f.fp, text)) {
+  for (const reference::PlainPiece &piece : reference::fgets_pieces(f.fp, text)) {
     Piece p{piece.text, piece.line, piece.first_long, 0, {}};
     text::for_each_piece_token(p.text, [&](std::string_view t) {
       if (p.tokens++ < 5) p.values.push_back(text::token_value(t));

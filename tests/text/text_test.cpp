@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "lines.h"
-#include "messages.h"
-#include "piececut.h"
 #include "temp_file.h"
-#include "tokens.h"
+#include "text/lines.h"
+#include "text/messages.h"
+#include "text/piececut.h"
+#include "text/tokens.h"
 
 namespace {
 

@@ -30,6 +30,7 @@ fi
 
 # A sanitizer build of the library needs the sanitizer runtime in the client's link.
 extra=()
+# shellcheck disable=SC2054 # one flag with a comma in it
 if [ "$sanitize" = ON ]; then extra=(-fsanitize=address,undefined); fi
 
 run_client() {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace reference {
+
 struct BaselineFiles {
   std::string enumind, cxc, dep, cx, rmat;
 };
@@ -23,3 +25,5 @@ struct BaselineTables {
 // Loads the tables; false when a file cannot be opened. Entries that name a concept or a
 // derivation out of range are skipped, so no input writes out of bounds.
 bool baseline_load(const BaselineFiles &files, BaselineTables &t);
+
+}  // namespace reference

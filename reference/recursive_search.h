@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "heap.h"
-#include "tables.h"
+#include "heap/heap.h"
+#include "reference/arenas.h"
+#include "scorer/tables.h"
+
+namespace reference {
 
 // What a search does, counted by a benchmark to describe a world: levels (concepts taken),
 // those of them that take the ready shortcut, the heap's size when a concept is taken, and its
@@ -53,7 +56,7 @@ struct RecursiveSearch {
     if (from_recip(c, i)) {
       const int r = t.comp1(c)[i];
       if (!allowrecip || t.recipmark(r) == 1) return false;
-      if (pending[r] > 0 && ps.rheuristic == 0) return false;
+      if (pending[r] > 0 && scorer::ps.rheuristic == 0) return false;
     }
     return true;
   }
@@ -67,7 +70,7 @@ struct RecursiveSearch {
   }
 
   void score(int npending, int *total, int *best) {
-    if (nsofar > ps.nsearch) return;
+    if (nsofar > scorer::ps.nsearch) return;
     if (npending <= 0) {
       ++nsofar;
       if (*total < *best) *best = *total;
@@ -80,7 +83,7 @@ struct RecursiveSearch {
     count.erase();
     --pending[c];
     int remaining = npending - 1;
-    int pick = -1, lowest = BIGCOST;
+    int pick = -1, lowest = scorer::BIGCOST;
     for (int i = 0; i < key; ++i) {
       if (ready(c, i) && t.cx(c)[i] < lowest) {
         lowest = t.cx(c)[i];
@@ -125,9 +128,9 @@ struct RecursiveSearch {
   }
 };
 
-// ComponentData as the Tables of RecursiveSearch.
+// ArenaData as the Tables of RecursiveSearch.
 struct ArenaTables {
-  ComponentData &cd;
+  ArenaData &cd;
   const int *ncomp(int c) const { return cd.ncomp(c); }
   const int *comp1(int c) const { return cd.comp1(c); }
   const int *comp2(int c) const { return cd.comp2(c); }
@@ -139,8 +142,8 @@ struct ArenaTables {
 
 // One partition line of distinct concepts scored as the driver scores it, with pass(count,
 // allowrecip, &total, &best) as the search over heap, present and pending (which counts in
-// ps.nsofar): fill the heap and the counters, first pass, second pass without derivations from
-// the reciprocal when the first ran out of budget, then take the concepts off again. Returns
+// scorer::ps.nsofar): fill the heap and the counters, first pass, second pass without derivations
+// from the reciprocal when the first ran out of budget, then take the concepts off again. Returns
 // the best total; adds the complete derivations of both passes to *complete and sets *second
 // when the second pass ran.
 template <class Pass>
@@ -152,15 +155,15 @@ int scoreplainly(const std::vector<int> &concepts, BinHeap *heap, int *present, 
     ++pending[p];
   }
   const int count = static_cast<int>(concepts.size());
-  int total = 0, best = BIGCOST;
-  ps.nsofar = 0;
+  int total = 0, best = scorer::BIGCOST;
+  scorer::ps.nsofar = 0;
   pass(count, 1, &total, &best);
-  *complete += static_cast<uint64_t>(ps.nsofar);
-  *second = ps.nsofar > ps.nsearch;
+  *complete += static_cast<uint64_t>(scorer::ps.nsofar);
+  *second = scorer::ps.nsofar > scorer::ps.nsearch;
   if (*second) {
-    ps.nsofar = 0;
+    scorer::ps.nsofar = 0;
     pass(count, 0, &total, &best);
-    *complete += static_cast<uint64_t>(ps.nsofar);
+    *complete += static_cast<uint64_t>(scorer::ps.nsofar);
   }
   for (auto it = concepts.rbegin(); it != concepts.rend(); ++it) {
     if (present[*it]) {
@@ -171,3 +174,5 @@ int scoreplainly(const std::vector<int> &concepts, BinHeap *heap, int *present, 
   }
   return best;
 }
+
+}  // namespace reference

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "piececut.h"
+#include "text/piececut.h"
+
+namespace reference {
 
 // One piece: as a C string holds it, its line, and whether it is the first of a long line.
 struct PlainPiece {
@@ -38,3 +40,5 @@ inline std::vector<PlainPiece> fgets_pieces(FILE *fp, std::string_view text) {
   }
   return out;
 }
+
+}  // namespace reference

@@ -1,10 +1,14 @@
-#include "baseline_loader.h"
+#include "reference/baseline_loader.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "tables.h"
+#include "scorer/tables.h"
+
+namespace reference {
+
+using namespace scorer;
 
 namespace {
 
@@ -86,3 +90,5 @@ bool baseline_load(const BaselineFiles &files, BaselineTables &t) {
   std::fclose(fp);
   return true;
 }
+
+}  // namespace reference

@@ -1,0 +1,312 @@
+#include "exact/search.h"
+
+#include <algorithm>
+#include <limits>
+
+// Why the search may prune what it prunes. Complexities are taken as non-negative in rules 1
+// to 3 (Facts::nonnegative); with a negative complexity anywhere in the tables only rule 0 and
+// the reciprocal rule are used, and every other derivation of every concept is explored.
+//
+// Rule 0 (any complexities): a derivation that names a hopeless concept, one that no complete
+// derivation can contain (SearchTables::hopeless), is never part of a complete derivation.
+//
+// Rule 1, dominance: derivation e of concept c is not explored when an earlier derivation d of
+// c (one as cheap or cheaper) is not from the reciprocal, or e is from it too, and every
+// component of d is present or a component of e. Take any completion that derives c by e and
+// derive c by d instead, keeping every other choice, then drop the concepts no longer needed:
+// d's components are in the set (present now, or brought by e, and still needed through d), so
+// the result is complete; d being no dearer and the dropped concepts costing no less than 0,
+// its total is no higher. It breaks no reciprocal rule: d from the reciprocal means e was
+// from it too, with the same component, and dropping concepts only removes derivations. A
+// ready derivation is the case where d's components are all present; a derivation from the
+// reciprocal that is ready still forbids a later choice, so it dominates only derivations from
+// the reciprocal. Applied to every concept at once, the same exchange shows that some
+// completion of least total derives every pending and every new concept by a derivation that
+// rule 1 keeps at this node: the lower bound below takes the minimum over those alone.
+//
+// Rule 2, lower bound: every pending concept p still needs one derivation, which costs at least
+// base(p), the cheapest derivation rule 1 keeps; every component of that derivation that is not
+// present yet is a new concept of the derivation set and costs at least its lowest derivation
+// (Facts::lowest). So p's derivation with its new components costs at least base(p) +
+// extra(p), extra(p) being the least over p's kept derivations of their complexity and the
+// lowest costs of their new components, less base(p). Two pending concepts whose kept
+// derivations name a common new concept may share it, which must then be paid once: pending
+// concepts are grouped by the new concepts their kept derivations name, and each group adds
+// the largest extra of its members only. Concepts of different groups are distinct, so
+//   total + sum over pending p of base(p) + sum over groups of their largest extra
+// is no higher than the total of any completion, and a node whose bound is not below the best
+// total found is cut. A pending concept without a derivation to keep ends its branch.
+//
+// Rule 3: a derivation whose complexity is BIGCOST or more gives a total that counts as none.
+//
+// The search takes the pending concept with the fewest derivations to keep (a single one is
+// no choice at all), and tries them in the order of their complexity plus the lowest costs of
+// their new components, so that good totals are found early and cut more.
+
+namespace exact {
+
+using scorer::BIGCOST;
+using scorer::NCONCEPTS;
+
+namespace {
+
+using D = SearchTables::Derivation;
+
+constexpr int64_t kUnreachable = std::numeric_limits<int64_t>::max();
+
+// The components of a derivation: none (kAlways), one, or two distinct ones.
+struct Comps {
+  int32_t a, b;  // b == a for a single component; both kAlways for none
+  explicit Comps(const D &d) : a(d.m1), b(d.m2 & SearchTables::kIndexMask) {}
+  bool none() const { return a == SearchTables::kAlways; }
+};
+
+inline bool from_recip(const D &d) {
+  return d.m2 < 0;
+}
+
+}  // namespace
+
+Facts facts_of(const SearchTables &t) {
+  Facts f;
+  f.lowest.assign(NCONCEPTS + 1, BIGCOST);
+  f.lowest[SearchTables::kAlways] = 0;
+  for (size_t j = 0; j < t.nderivations; ++j) {
+    if (t.derivations[j].cx < 0) f.nonnegative = false;
+  }
+  for (int c = 0; c < NCONCEPTS; ++c) {
+    const SearchTables::Concept &k = t.concepts[c];
+    if (t.hopeless[static_cast<size_t>(c)]) continue;
+    // Stored cheapest first: the first derivation without a hopeless component is the lowest.
+    for (int32_t i = 0; i < k.nder; ++i) {
+      const Comps m(t.derivations[k.first + static_cast<uint32_t>(i)]);
+      if (!t.hopeless[static_cast<size_t>(m.a)] && !t.hopeless[static_cast<size_t>(m.b)]) {
+        f.lowest[static_cast<size_t>(c)] = t.derivations[k.first + static_cast<uint32_t>(i)].cx;
+        break;
+      }
+    }
+  }
+  return f;
+}
+
+Search::Search(const SearchTables &t, const Facts &facts)
+    : t_(t), facts_(facts), slots_(NCONCEPTS + 1) {
+  slots_[SearchTables::kAlways].present = 1;
+  pending_.reserve(256);
+  cands_.reserve(1024);
+  levels_.reserve(256);
+}
+
+void Search::add_pending(int m) {
+  slots_[static_cast<size_t>(m)].pos = static_cast<int32_t>(pending_.size());
+  pending_.push_back(m);
+}
+
+void Search::remove_pending(int m) {
+  Slot &s = slots_[static_cast<size_t>(m)];
+  const int32_t last = pending_.back();
+  pending_[static_cast<size_t>(s.pos)] = last;
+  slots_[static_cast<size_t>(last)].pos = s.pos;
+  pending_.pop_back();
+  s.pos = -1;
+}
+
+void Search::put(int m) {
+  if (slots_[static_cast<size_t>(m)].present++ == 0) add_pending(m);
+}
+
+void Search::take_back(int m) {
+  if (--slots_[static_cast<size_t>(m)].present == 0) remove_pending(m);
+}
+
+// Rule 0, rule 3 and the reciprocal rule: c from its reciprocal r while r is derived from c.
+bool Search::candidate_ok(int c, const D &d) const {
+  const Comps m(d);
+  if (t_.hopeless[static_cast<size_t>(m.a)] || t_.hopeless[static_cast<size_t>(m.b)]) return false;
+  if (facts_.nonnegative && d.cx >= BIGCOST) return false;
+  return !from_recip(d) || slots_[static_cast<size_t>(m.a)].from != c;
+}
+
+void Search::candidates(int c) {
+  const size_t begin = cands_.size();
+  const SearchTables::Concept &k = t_.concepts[c];
+  auto present = [&](int32_t m) { return slots_[static_cast<size_t>(m)].present > 0; };
+  for (int32_t i = 0; i < k.nder; ++i) {
+    const uint32_t j = k.first + static_cast<uint32_t>(i);
+    const D &e = t_.derivations[j];
+    if (!candidate_ok(c, e)) continue;
+    bool dominated = false;
+    if (facts_.nonnegative) {
+      const Comps me(e);
+      for (size_t q = begin; q < cands_.size() && !dominated; ++q) {
+        const D &d = t_.derivations[cands_[q]];
+        if (from_recip(d) && !from_recip(e)) continue;
+        const Comps md(d);
+        auto covered = [&](int32_t x) { return present(x) || x == me.a || x == me.b; };
+        dominated = covered(md.a) && covered(md.b);
+      }
+    }
+    if (!dominated) cands_.push_back(j);
+  }
+}
+
+// Rule 2 (with non-negative complexities): the lower bound of every completion of this node,
+// or kUnreachable when a pending concept has no derivation left. *pick is the place in
+// pending_ of the concept to derive next.
+int64_t Search::lower_bound(int64_t total, int *pick) {
+  if (++stamp_ == std::numeric_limits<int32_t>::max()) {
+    for (Slot &s : slots_) s.stamp = 0;
+    stamp_ = 1;
+  }
+  const size_t n = pending_.size();
+  groups_.resize(n);
+  extras_.assign(n, 0);
+  auto find = [&](int32_t i) {
+    while (groups_[static_cast<size_t>(i)] != i) {
+      groups_[static_cast<size_t>(i)] =
+          groups_[static_cast<size_t>(groups_[static_cast<size_t>(i)])];
+      i = groups_[static_cast<size_t>(i)];
+    }
+    return i;
+  };
+  int64_t bound = total;
+  size_t fewest = std::numeric_limits<size_t>::max();
+  int64_t dearest = -1;
+  *pick = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int p = pending_[i];
+    const size_t begin = cands_.size();
+    candidates(p);
+    const size_t kept = cands_.size() - begin;
+    if (kept == 0) {
+      cands_.erase(cands_.begin() + static_cast<std::ptrdiff_t>(begin), cands_.end());
+      return kUnreachable;
+    }
+    groups_[i] = static_cast<int32_t>(i);
+    int64_t base = kUnreachable, least = kUnreachable;
+    for (size_t q = begin; q < cands_.size(); ++q) {
+      const D &d = t_.derivations[cands_[q]];
+      const Comps m(d);
+      int64_t with = d.cx;
+      auto reach = [&](int32_t x) {
+        Slot &s = slots_[static_cast<size_t>(x)];
+        if (s.present > 0) return;
+        with += facts_.lowest[static_cast<size_t>(x)];
+        if (s.stamp != stamp_) {
+          s.stamp = stamp_;
+          s.group = static_cast<int32_t>(i);
+        } else {
+          const int32_t r = find(s.group), own = find(static_cast<int32_t>(i));
+          if (r != own) groups_[static_cast<size_t>(std::max(r, own))] = std::min(r, own);
+        }
+      };
+      reach(m.a);
+      if (m.b != m.a) reach(m.b);
+      base = std::min<int64_t>(base, d.cx);
+      least = std::min(least, with);
+    }
+    cands_.erase(cands_.begin() + static_cast<std::ptrdiff_t>(begin), cands_.end());
+    bound += base;
+    extras_[i] = least - base;
+    const int64_t cost = least;
+    if (kept < fewest || (kept == fewest && cost > dearest)) {
+      fewest = kept;
+      dearest = cost;
+      *pick = static_cast<int>(i);
+    }
+  }
+  if (!facts_.nonnegative) return std::numeric_limits<int64_t>::min();
+  // Each group's largest extra, kept at its root.
+  for (size_t i = 0; i < n; ++i) {
+    const size_t r = static_cast<size_t>(find(static_cast<int32_t>(i)));
+    if (r != i) {
+      extras_[r] = std::max(extras_[r], extras_[i]);
+      extras_[i] = 0;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<size_t>(find(static_cast<int32_t>(i))) == i) bound += extras_[i];
+  }
+  return bound;
+}
+
+void Search::apply(int c, const D &d) {
+  const Comps m(d);
+  if (from_recip(d)) slots_[static_cast<size_t>(c)].from = m.a;
+  if (m.none()) return;
+  put(m.a);
+  if (m.b != m.a) put(m.b);
+}
+
+void Search::undo(int c, const D &d) {
+  const Comps m(d);
+  slots_[static_cast<size_t>(c)].from = -1;
+  if (m.none()) return;
+  if (m.b != m.a) take_back(m.b);
+  take_back(m.a);
+}
+
+Result Search::run(const std::vector<int> &concepts, int bound, int64_t nodes) {
+  for (int c : concepts) put(c);
+  int64_t best = std::min(bound, BIGCOST);
+  int64_t total = 0, spent = 0;
+  bool out = false;
+  // One node: a complete derivation, a cut, or a new level with its derivations to try.
+  auto enter = [&] {
+    if (++spent > nodes) {
+      out = true;
+      return;
+    }
+    if (pending_.empty()) {
+      best = std::min(best, total);
+      return;
+    }
+    int pick;
+    if (lower_bound(total, &pick) >= best) return;
+    const int c = pending_[static_cast<size_t>(pick)];
+    remove_pending(c);
+    const uint32_t begin = static_cast<uint32_t>(cands_.size());
+    candidates(c);
+    // Cheapest first by complexity and the lowest costs of the new components; the sort is
+    // stable, so equal estimates keep the order of the tables.
+    auto estimate = [&](uint32_t j) {
+      const D &d = t_.derivations[j];
+      const Comps m(d);
+      int64_t e = d.cx;
+      if (!m.none()) {
+        if (slots_[static_cast<size_t>(m.a)].present == 0)
+          e += facts_.lowest[static_cast<size_t>(m.a)];
+        if (m.b != m.a && slots_[static_cast<size_t>(m.b)].present == 0)
+          e += facts_.lowest[static_cast<size_t>(m.b)];
+      }
+      return e;
+    };
+    std::stable_sort(cands_.begin() + begin, cands_.end(),
+                     [&](uint32_t x, uint32_t y) { return estimate(x) < estimate(y); });
+    levels_.push_back(Level{c, begin, begin, static_cast<uint32_t>(cands_.size()), total, false});
+  };
+  enter();
+  while (!levels_.empty()) {
+    Level &l = levels_.back();
+    if (l.applied) {
+      undo(l.c, t_.derivations[cands_[l.next - 1]]);
+      total = l.total;
+      l.applied = false;
+    }
+    if (out || l.next == l.end) {
+      cands_.erase(cands_.begin() + l.begin, cands_.end());
+      add_pending(l.c);
+      levels_.pop_back();
+      continue;
+    }
+    const D &d = t_.derivations[cands_[l.next++]];
+    apply(l.c, d);
+    total = l.total + d.cx;
+    l.applied = true;
+    enter();
+  }
+  for (auto it = concepts.rbegin(); it != concepts.rend(); ++it) take_back(*it);
+  return Result{static_cast<int>(best), !out, std::min(spent, nodes)};
+}
+
+}  // namespace exact

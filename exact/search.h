@@ -1,0 +1,96 @@
+// The exact score of a partition: the lowest total over every complete derivation that the
+// derivation rules allow, without the ready shortcut and without a budget of complete
+// derivations, found by branch and bound and proven within a budget of search nodes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "scorer/searchtables.h"
+
+namespace exact {
+
+using scorer::SearchTables;
+
+// What --exact and --exactnodes ask for.
+struct Settings {
+  bool on = false;
+  int64_t nodes = 1000000;  // search nodes one line may spend
+};
+
+struct Result {
+  int best;       // lowest total found, never above the bound it started from; BIGCOST: none
+  bool proven;    // the search finished: best is the minimum
+  int64_t nodes;  // search nodes spent
+};
+
+// Per-concept facts of the tables that every exact search reads: shared read-only, built once.
+struct Facts {
+  // True when no derivation has a negative complexity. The pruning rules rely on it: without
+  // it the search explores every derivation of every concept (see Search).
+  bool nonnegative = true;
+  // Per concept (NCONCEPTS + 1 entries): the lowest complexity of a derivation that names no
+  // hopeless concept, what deriving the concept costs at least.
+  std::vector<int32_t> lowest;
+};
+Facts facts_of(const SearchTables &t);
+
+// The state of an exact search, one per thread that scores lines, over tables shared
+// read-only.
+//
+// The rules searched are those of the default search without its shortcut and its budget:
+// every concept of the derivation set is derived once, by any of its derivations; a component
+// already in the set is not derived again (shared components are paid once); two concepts that
+// are each other's reciprocal are never each derived from the other; a total of BIGCOST or more
+// counts as none.
+class Search {
+ public:
+  Search(const SearchTables &t, const Facts &facts);
+  Search(const Search &) = delete;
+  Search &operator=(const Search &) = delete;
+
+  // The lowest total of the partition of the given distinct concepts, starting from bound (the
+  // default search's result, or BIGCOST) as the total to beat. Spends at most `nodes` search
+  // nodes (at least one); proven is false when they ran out.
+  Result run(const std::vector<int> &concepts, int bound, int64_t nodes);
+
+ private:
+  struct Slot {
+    int32_t present = 0;  // times the concept is in the derivation set
+    int32_t pos = -1;     // its place in pending_ while it waits for a derivation, else -1
+    int32_t stamp = 0;    // scratch of the lower bound: last node that looked at the concept
+    int32_t group = 0;    // scratch of the lower bound: the group that reached it
+    int32_t from = -1;    // while it is derived from its reciprocal: that concept
+  };
+  // One level of the search: concept c taken off the pending list, trying its candidate
+  // derivations cands_[next .. end - 1]; while one is applied its index is next - 1.
+  struct Level {
+    int32_t c;
+    uint32_t begin, next, end;
+    int64_t total;  // total before this level's derivation
+    bool applied;
+  };
+
+  bool candidate_ok(int c, const SearchTables::Derivation &d) const;
+  // Puts the candidate derivations of c, cheapest first, at the end of cands_.
+  void candidates(int c);
+  int64_t lower_bound(int64_t total, int *pick);
+  void apply(int c, const SearchTables::Derivation &d);
+  void undo(int c, const SearchTables::Derivation &d);
+  void add_pending(int m);
+  void remove_pending(int m);
+  void put(int m);
+  void take_back(int m);
+
+  const SearchTables &t_;
+  const Facts facts_;
+  std::vector<Slot> slots_;  // NCONCEPTS + 1: kAlways is always present
+  std::vector<int32_t> pending_;
+  std::vector<uint32_t> cands_;
+  std::vector<Level> levels_;
+  std::vector<int32_t> groups_;  // scratch of the lower bound
+  std::vector<int64_t> extras_;
+  int32_t stamp_ = 0;
+};
+
+}  // namespace exact
