@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lines.h"
-#include "messages.h"
 #include "partitions/files.h"
 #include "partitions/seen.h"
-#include "progress.h"
+#include "pipeline/progress.h"
+#include "text/lines.h"
+#include "text/messages.h"
 
 namespace partitions {
 
@@ -164,8 +164,9 @@ int check(const Settings &s) {
       progress.message(text::at_line(label, p.line) + fault + "\n");
     } else {
       if (!s.attested.empty()) {
-        const int64_t a = attested.set.find(numbers);
-        if (a >= 0) attested.found[static_cast<size_t>(a)].push_back(p.line);
+        if (const auto a = attested.set.find(numbers)) {
+          attested.found[static_cast<size_t>(*a)].push_back(p.line);
+        }
       }
       const int64_t first = seen.insert(numbers, p.line);
       if (first != p.line) {

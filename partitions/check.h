@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "partitions.h"
 #include "partitions/settings.h"
 #include "partitions/world.h"
+#include "pipeline/partitions.h"
 
 namespace partitions {
 

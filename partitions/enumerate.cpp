@@ -6,7 +6,7 @@
 
 #include "partitions/files.h"
 #include "partitions/seen.h"
-#include "progress.h"
+#include "pipeline/progress.h"
 
 namespace partitions {
 

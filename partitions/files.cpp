@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "lines.h"
-#include "messages.h"
+#include "text/lines.h"
+#include "text/messages.h"
 
 namespace partitions {
 
@@ -29,7 +29,7 @@ std::string read_partition_file(const std::string &name, const std::string &opti
 std::string load_exclude(const std::string &name, const World &w, Seen &exclude) {
   std::vector<uint32_t> numbers;
   return read_partition_file(name, "exclude", [&](const pipeline::PartitionLine &p) {
-    if (p.bad.empty() && sorted_numbers(p, w.ncategories(), numbers)) exclude.insert(numbers, 0);
+    if (p.bad.empty() && sorted_numbers(p, w.ncategories(), numbers)) exclude.insert(numbers, -1);
   });
 }
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "output.h"
-#include "partitions.h"
 #include "partitions/seen.h"
 #include "partitions/world.h"
+#include "pipeline/output.h"
+#include "pipeline/partitions.h"
 
 namespace partitions {
 
@@ -27,7 +27,7 @@ std::string read_partition_file(const std::string &name, const std::string &opti
                                 const std::function<void(const pipeline::PartitionLine &)> &f);
 
 // Adds the partitions of the file of that name (option "exclude") to exclude, each given by its
-// numbers ascending; a line that names no category of w is left out.
+// numbers ascending and tagged -1; a line that names no category of w is left out.
 std::string load_exclude(const std::string &name, const World &w, Seen &exclude);
 
 // The category numbers of a line, ascending; false when one is not in 1..ncategories.

@@ -8,7 +8,7 @@
 #include "partitions/files.h"
 #include "partitions/parameters.h"
 #include "partitions/sample.h"
-#include "startup.h"
+#include "pipeline/startup.h"
 
 int main(int argc, char **argv) {
   if (!pipeline::start(partitions::kProgram)) return 1;

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "messages.h"
 #include "opt.h"
 #include "partitions/files.h"
+#include "text/messages.h"
 
 namespace partitions {
 

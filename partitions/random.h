@@ -48,6 +48,18 @@ class Random {
     return x % n;
   }
 
+  // Uniform in 0..n-1 (n > 0) by a multiplication instead of a division (Lemire's method),
+  // rejecting the few values that would favour some results.
+  uint64_t uniform(uint64_t n) {
+    __extension__ using Wide = unsigned __int128;
+    Wide m = static_cast<Wide>(next()) * n;
+    if (static_cast<uint64_t>(m) < n) {
+      const uint64_t threshold = (0 - n) % n;
+      while (static_cast<uint64_t>(m) < threshold) m = static_cast<Wide>(next()) * n;
+    }
+    return static_cast<uint64_t>(m >> 64);
+  }
+
   // Uniform in lo..hi (lo <= hi).
   int64_t range(int64_t lo, int64_t hi) {
     return lo + static_cast<int64_t>(below(static_cast<uint64_t>(hi - lo) + 1));

@@ -9,16 +9,19 @@
 #include "partitions/ordered.h"
 #include "partitions/random.h"
 #include "partitions/seen.h"
-#include "progress.h"
-#include "threads.h"
+#include "pipeline/progress.h"
+#include "pipeline/threads.h"
 
 namespace partitions {
 
 namespace {
 
-// Draws from the span before the fitting categories are listed: when most fit, a draw or two
-// finds one; when few do, the list is made once.
-constexpr int kDraws = 32;
+// Draws before the fitting categories are listed: when most fit, a draw or two finds one; when
+// few do, the list is made once. The draws are taken kAhead at a time, their categories fetched
+// from memory side by side, and the first that fits is the one drawn (each draw being uniform,
+// so is the first that fits).
+constexpr int kRounds = 8;
+constexpr int kAhead = 4;
 
 }  // namespace
 
@@ -27,34 +30,44 @@ bool Sampler::draw(uint64_t seed, uint64_t index, uint64_t attempt, int lo, int 
   Random rng(splitmix64(splitmix64(splitmix64(seed) ^ index) ^ attempt));
   numbers.clear();
   const int64_t most = hi > 0 ? hi : INT_MAX;
+  const std::vector<World::Sized> &sets = w_.sized();
   Items covered;
-  for (int64_t c = 0; covered != w_.all; ++c) {
-    const Items left = w_.all.without(covered);
-    const int u = left.count();
+  int64_t u = w_.nitems;  // items not yet covered
+  for (int64_t c = 0; u > 0; ++c) {
     const int64_t needed = std::max<int64_t>(lo - c - 1, 0);  // after this one
     const int64_t allowed = most - c - 1;
     if (allowed < 0) return false;
     const int64_t smax = u - needed;
     const int64_t smin = allowed == 0 ? u : std::max<int64_t>(1, u - allowed * w_.largest);
     if (smin > smax) return false;
-    const std::span<const uint32_t> span =
-        w_.with_lowest(left.lowest(), static_cast<int>(smin), static_cast<int>(smax));
-    if (span.empty()) return false;
-    uint32_t pick = 0;
-    for (int t = 0; t < kDraws && pick == 0; ++t) {
-      const uint32_t k = span[rng.below(span.size())];
-      if (!w_.items[k].meets(covered)) pick = k;
+    const auto [begin, end] = w_.with_lowest(w_.all.without(covered).lowest(),
+                                             static_cast<int>(smin), static_cast<int>(smax));
+    if (begin == end) return false;
+    size_t pick = SIZE_MAX;
+    for (int r = 0; r < kRounds && pick == SIZE_MAX; ++r) {
+      size_t k[kAhead];
+      for (size_t &x : k) {
+        x = begin + rng.uniform(end - begin);
+        __builtin_prefetch(&sets[x]);
+      }
+      for (size_t x : k) {
+        if (!sets[x].items.meets(covered)) {
+          pick = x;
+          break;
+        }
+      }
     }
-    if (pick == 0) {
+    if (pick == SIZE_MAX) {
       fitting_.clear();
-      for (uint32_t k : span) {
-        if (!w_.items[k].meets(covered)) fitting_.push_back(k);
+      for (size_t k = begin; k < end; ++k) {
+        if (!sets[k].items.meets(covered)) fitting_.push_back(static_cast<uint32_t>(k));
       }
       if (fitting_.empty()) return false;
-      pick = fitting_[rng.below(fitting_.size())];
+      pick = fitting_[rng.uniform(fitting_.size())];
     }
-    covered |= w_.items[pick];
-    numbers.push_back(pick);
+    covered |= sets[pick].items;
+    u -= sets[pick].items.count();
+    numbers.push_back(sets[pick].number);
   }
   if (static_cast<int64_t>(numbers.size()) < lo) return false;
   std::sort(numbers.begin(), numbers.end());
@@ -75,7 +88,9 @@ constexpr uint64_t kBatch = 1024;
 struct Drawn {
   std::vector<uint32_t> numbers;  // the partitions, one after the other
   std::vector<size_t> first;      // sample j of the batch: numbers[first[j]] .. [first[j + 1]]
-  std::vector<int64_t> attempt;   // its attempt, or tries when every attempt met a dead end
+  std::string text;               // their lines, one after the other
+  std::vector<size_t> text_first;
+  std::vector<int64_t> attempt;  // its attempt, or tries when every attempt met a dead end
 };
 
 }  // namespace
@@ -146,6 +161,8 @@ int sample(const Settings &s) {
         Drawn &d = drawn[slot];
         d.numbers.clear();
         d.first.assign(1, 0);
+        d.text.clear();
+        d.text_first.assign(1, 0);
         d.attempt.clear();
         Sampler &sampler = *samplers[static_cast<size_t>(worker)];
         std::vector<uint32_t> &numbers = drawn_numbers[static_cast<size_t>(worker)];
@@ -156,8 +173,12 @@ int sample(const Settings &s) {
           int64_t a = 0;
           while (a < s.tries && !sampler.draw(s.seed, j, static_cast<uint64_t>(a), lo, hi, numbers))
             ++a;
-          if (a < s.tries) d.numbers.insert(d.numbers.end(), numbers.begin(), numbers.end());
+          if (a < s.tries) {
+            d.numbers.insert(d.numbers.end(), numbers.begin(), numbers.end());
+            append_line(d.text, numbers);
+          }
           d.first.push_back(d.numbers.size());
+          d.text_first.push_back(d.text.size());
           d.attempt.push_back(a);
         }
       },
@@ -168,19 +189,24 @@ int sample(const Settings &s) {
           const uint64_t j = b * kBatch + k;
           int64_t a = d.attempt[k];
           if (a >= s.tries) continue;
-          numbers.assign(d.numbers.begin() + static_cast<ptrdiff_t>(d.first[k]),
-                         d.numbers.begin() + static_cast<ptrdiff_t>(d.first[k + 1]));
+          const auto tag = static_cast<int64_t>(j);
+          const std::span<const uint32_t> first(d.numbers.data() + d.first[k],
+                                                d.numbers.data() + d.first[k + 1]);
+          if (seen.insert(first, tag) == tag) {
+            text.append(d.text, d.text_first[k], d.text_first[k + 1] - d.text_first[k]);
+            ++made;
+            continue;
+          }
           // A partition drawn before (or left out) sends the sample on to its next attempts,
           // here, in the order of the samples.
           int lo, hi;
           bounds(j, lo, hi);
-          while (seen.contains(numbers)) {
+          for (;;) {
             do ++a;
             while (a < s.tries && !mine.draw(s.seed, j, static_cast<uint64_t>(a), lo, hi, numbers));
-            if (a >= s.tries) break;
+            if (a >= s.tries || seen.insert(numbers, tag) == tag) break;
           }
           if (a >= s.tries) continue;
-          seen.insert(numbers, static_cast<int64_t>(j));
           append_line(text, numbers);
           ++made;
         }

@@ -55,10 +55,10 @@ int64_t Seen::insert(std::span<const uint32_t> numbers, int64_t tag) {
   return tag;
 }
 
-int64_t Seen::find(std::span<const uint32_t> numbers) const {
-  if (slots_.empty()) return -1;
+std::optional<int64_t> Seen::find(std::span<const uint32_t> numbers) const {
+  if (slots_.empty()) return std::nullopt;
   const Slot &s = slots_[probe(numbers, hash_of(numbers))];
-  if (s.at == 0) return -1;
+  if (s.at == 0) return std::nullopt;
   const uint32_t *e = pool_.data() + s.at - 1;
   return static_cast<int64_t>((uint64_t{e[1]} << 32) | e[2]);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,10 +15,10 @@ class Seen {
   // Adds the partition with its tag unless it is held already. Returns the tag of the one
   // held (the new tag when it was not).
   int64_t insert(std::span<const uint32_t> numbers, int64_t tag);
-  // The tag of the partition, or -1 when it is not held.
-  int64_t find(std::span<const uint32_t> numbers) const;
+  // The tag of the partition, or nothing when it is not held.
+  std::optional<int64_t> find(std::span<const uint32_t> numbers) const;
   // Whether it is held.
-  bool contains(std::span<const uint32_t> numbers) const { return find(numbers) >= 0; }
+  bool contains(std::span<const uint32_t> numbers) const { return find(numbers).has_value(); }
   size_t size() const { return count_; }
 
  private:

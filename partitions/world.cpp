@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "lines.h"
-#include "messages.h"
-#include "numbers.h"
-#include "tokens.h"
+#include "text/lines.h"
+#include "text/messages.h"
+#include "text/numbers.h"
+#include "text/tokens.h"
 
 namespace partitions {
 
@@ -18,13 +18,13 @@ std::vector<int> Items::list() const {
   return v;
 }
 
-std::span<const uint32_t> World::with_lowest(int i, int lo, int hi) const {
+std::pair<size_t, size_t> World::with_lowest(int i, int lo, int hi) const {
   lo = std::max(lo, 1);
   hi = std::min(hi, largest);
-  if (lo > hi) return {};
+  if (lo > hi) return {0, 0};
   const size_t row = static_cast<size_t>(i) * static_cast<size_t>(largest + 2);
-  return {by_size_.data() + size_first_[row + static_cast<size_t>(lo)],
-          by_size_.data() + size_first_[row + static_cast<size_t>(hi) + 1]};
+  return {size_first_[row + static_cast<size_t>(lo)],
+          size_first_[row + static_cast<size_t>(hi) + 1]};
 }
 
 void World::index() {
@@ -58,6 +58,9 @@ void World::index() {
     by_size_[at_size[low * width + size[c]]++] = static_cast<uint32_t>(c);
     for (int i : items[c].list()) ++item_first_[static_cast<size_t>(i) + 1];
   }
+  by_size_items_.resize(by_size_.size());
+  for (size_t k = 0; k < by_size_.size(); ++k)
+    by_size_items_[k] = {items[by_size_[k]], by_size_[k]};
   for (size_t i = 1; i <= nlow; ++i) item_first_[i] += item_first_[i - 1];
   by_item_.assign(item_first_[nlow], 0);
   std::vector<size_t> at_item(item_first_.begin(), item_first_.end() - 1);

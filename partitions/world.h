@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace partitions {
@@ -23,7 +24,7 @@ struct Items {
   bool has(int item) const { return (w[(item - 1) >> 6] >> ((item - 1) & 63)) & 1; }
   bool empty() const { return (w[0] | w[1]) == 0; }
   bool meets(const Items &o) const { return ((w[0] & o.w[0]) | (w[1] & o.w[1])) != 0; }
-  int count() const { return std::popcount(w[0]) + std::popcount(w[1]); }
+  int count() const { return ones(w[0]) + ones(w[1]); }
   // The lowest item, 0 for the empty set.
   int lowest() const {
     if (w[0]) return std::countr_zero(w[0]) + 1;
@@ -40,6 +41,16 @@ struct Items {
   friend bool operator==(const Items &, const Items &) = default;
   // The items, ascending.
   std::vector<int> list() const;
+
+ private:
+  // The bits set, counted in the word itself: without a machine instruction for it (as in the
+  // baseline x86-64), std::popcount is a library call.
+  static int ones(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+  }
 };
 
 // What keeps a category out of every partition.
@@ -74,15 +85,24 @@ struct World {
   std::span<const uint32_t> holding(int i) const {
     return {by_item_.data() + item_first_[i], by_item_.data() + item_first_[i + 1]};
   }
-  // The same categories with lo..hi items (1 <= lo), by size and then number.
-  std::span<const uint32_t> with_lowest(int i, int lo, int hi) const;
+  // The same categories with lo..hi items (1 <= lo), by size and then number: where they
+  // begin and end in sized().
+  std::pair<size_t, size_t> with_lowest(int i, int lo, int hi) const;
+  // A category of the order by lowest item, size and number: its items and its number side by
+  // side, so that a draw reads one place.
+  struct Sized {
+    Items items;
+    uint32_t number;
+  };
+  const std::vector<Sized> &sized() const { return by_size_items_; }
 
   // Builds the indexes from items, size and flaw.
   void index();
 
  private:
   std::vector<uint32_t> by_number_, by_size_, by_item_;
-  std::vector<size_t> item_first_;    // [i] .. [i + 1]: holding item i in by_item_
+  std::vector<size_t> item_first_;
+  std::vector<Sized> by_size_items_;  // [i] .. [i + 1]: holding item i in by_item_
   std::vector<size_t> number_first_;  // [i] .. [i + 1]: of lowest item i in by_number_
   // [i * (largest + 2) + s]: the first of lowest item i and size s or more in by_size_.
   std::vector<size_t> size_first_;

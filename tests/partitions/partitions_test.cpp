@@ -2,7 +2,7 @@
 // of every set partition of a few items filtered by the categories, the sampled partitions
 // against the check and that listing, the matched sizes, and the set of partitions against a
 // std::map.
-#include "partitions.h"
+#include "pipeline/partitions.h"
 
 #include <gtest/gtest.h>
 
@@ -275,7 +275,11 @@ TEST(Seen, HoldsEachPartitionOnceWithItsFirstTag) {
   }
   EXPECT_EQ(seen.size(), model.size());
   for (const auto &[n, tag] : model) EXPECT_EQ(seen.find(n), tag);
+  EXPECT_EQ(seen.find(Numbers{13}), std::nullopt);
+  // A negative tag is a tag like any other.
+  seen.insert(Numbers{13}, -1);
   EXPECT_EQ(seen.find(Numbers{13}), -1);
+  EXPECT_TRUE(seen.contains(Numbers{13}));
 }
 
 }  // namespace
