@@ -1,7 +1,7 @@
 // partscore-partitions: checks that the lines of a partition file are partitions of the items
 // into categories, and makes partitions: random ones (sample) or all of them (enumerate).
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "partitions/check.h"
 #include "partitions/enumerate.h"
@@ -9,30 +9,26 @@
 #include "partitions/parameters.h"
 #include "partitions/sample.h"
 #include "pipeline/startup.h"
+#include "text/files.h"
+#include "text/messages.h"
 
 int main(int argc, char **argv) {
   if (!pipeline::start(partitions::kProgram)) return 1;
   partitions::Settings s = partitions::parameters_getps(&argc, &argv);
   // The result file must not be one of the inputs, which it would overwrite.
-  const bool writes = s.mode != partitions::Mode::kCheck || s.fix;
-  if (writes) {
-    struct Input {
+  if (s.mode != partitions::Mode::kCheck || s.fix) {
+    const struct {
       const char *option;
-      std::string &name;
-    } inputs[] = {{"compexfile", s.compexfile},
-                  {"needfile", s.needfile},
-                  {"exclude", s.exclude},
-                  {"attested", s.attested},
-                  {"sizes-of", s.sizes_of}};
-    std::vector<pipeline::FileOption> files;
-    for (const Input &in : inputs) {
-      if (!in.name.empty()) files.push_back({in.option, in.name.data(), "", nullptr});
-    }
-    std::vector<const pipeline::FileOption *> tables;
-    for (const pipeline::FileOption &f : files) tables.push_back(&f);
-    if (pipeline::refuse_same_file(partitions::kProgram, s.partfile.c_str(), s.outfile.c_str(),
-                                   tables)) {
-      return 1;
+      const std::string &name;
+    } inputs[] = {{"partfile", s.partfile}, {"compexfile", s.compexfile}, {"needfile", s.needfile},
+                  {"exclude", s.exclude},   {"attested", s.attested},     {"sizes-of", s.sizes_of}};
+    for (const auto &in : inputs) {
+      if (!in.name.empty() && text::same_file(s.outfile, in.name)) {
+        std::fputs(
+            text::names_same_file(partitions::kProgram, "outfile", in.option, in.name).c_str(),
+            stderr);
+        return 1;
+      }
     }
   }
   switch (s.mode) {

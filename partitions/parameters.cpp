@@ -87,6 +87,7 @@ Settings parameters_getps(int *argc, char ***argv) {
 
   char *compexfile = nullptr, *needfile = nullptr, *partfile = nullptr;
   char *outfile = kStandardStream, *exclude = nullptr, *attested = nullptr, *sizes_of = nullptr;
+  // The defaults, which Settings holds too.
   int fix = 0, count = 0, min_size = 1, max_size = 0, tries = 1000, limit = 0;
   unsigned seed = 1;
 
@@ -108,24 +109,8 @@ Settings parameters_getps(int *argc, char ***argv) {
   optrega(&tries, OPT_INT, 0, "tries", "sample: attempts per partition");
   optrega(&limit, OPT_INT, 0, "limit", "enumerate: most lines written, 0 all");
 
+  optRefuseUnknown(1);
   opt(argc, argv);
-  struct Given {
-    const char *option;
-    bool given;
-    bool check, sample, enumerate;
-  } const given[] = {
-      {"partfile", optinvoked(&partfile) != 0, true, false, false},
-      {"fix", optinvoked(&fix) != 0, true, false, false},
-      {"attested", optinvoked(&attested) != 0, true, false, false},
-      {"count", optinvoked(&count) != 0, false, true, false},
-      {"seed", optinvoked(&seed) != 0, false, true, false},
-      {"sizes-of", optinvoked(&sizes_of) != 0, false, true, false},
-      {"tries", optinvoked(&tries) != 0, false, true, false},
-      {"min-size", optinvoked(&min_size) != 0, false, true, true},
-      {"max-size", optinvoked(&max_size) != 0, false, true, true},
-      {"limit", optinvoked(&limit) != 0, false, false, true},
-  };
-  const bool outfile_given = optinvoked(&outfile) != 0;
   opt_free();
   // A word the scan could not place ended it: every option after it would be lost.
   if (*argc > 1) {
@@ -153,25 +138,46 @@ Settings parameters_getps(int *argc, char ***argv) {
   s.tries = tries;
   s.limit = limit;
 
+  // An option of another mode is refused when it is set to anything but its default, so that
+  // an options file written by one mode (it holds every option) is read by any.
+  const struct {
+    const char *option;
+    bool set;
+    bool check, sample, enumerate;
+  } given[] = {
+      {"partfile", !s.partfile.empty(), true, false, false},
+      {"fix", s.fix, true, false, false},
+      {"attested", !s.attested.empty(), true, false, false},
+      {"count", s.count != 0, false, true, false},
+      {"seed", s.seed != 1, false, true, false},
+      {"sizes-of", !s.sizes_of.empty(), false, true, false},
+      {"tries", s.tries != 1000, false, true, false},
+      {"min-size", s.min_size != 1, false, true, true},
+      {"max-size", s.max_size != 0, false, true, true},
+      {"limit", s.limit != 0, false, false, true},
+  };
   const char *word = mode_word(s.mode);
-  for (const Given &g : given) {
+  for (const auto &g : given) {
     const bool applies = s.mode == Mode::kCheck    ? g.check
                          : s.mode == Mode::kSample ? g.sample
                                                    : g.enumerate;
-    if (g.given && !applies) {
+    if (g.set && !applies) {
       fail(std::string("--") + g.option + " is not an option of " + word +
            " (partscore-partitions --help lists each option's modes)");
     }
   }
-  if (s.mode == Mode::kCheck && outfile_given && !s.fix) {
+  if (s.mode == Mode::kCheck && s.outfile != "-" && !s.fix) {
     fail("--outfile is where check --fix=1 writes: give --fix=1 too");
   }
-  if (s.outfile.empty()) fail("--outfile is empty (- is standard output)");
+  if (s.outfile.empty()) {
+    std::fputs(text::outfile_empty(kProgram).c_str(), stderr);
+    std::exit(1);
+  }
   if (s.mode == Mode::kSample && s.count < 1) fail("sample needs --count, 1 or more");
   if (s.min_size < 1) fail("--min-size must be 1 or more");
   if (s.max_size < 0) fail("--max-size must be 0 (no bound) or more");
   if (s.max_size > 0 && s.max_size < s.min_size) fail("--max-size is below --min-size");
-  if (!s.sizes_of.empty() && (given[7].given || given[8].given)) {
+  if (!s.sizes_of.empty() && (given[7].set || given[8].set)) {
     fail("--sizes-of sets the sizes: leave out --min-size and --max-size");
   }
   if (s.tries < 1) fail("--tries must be 1 or more");
