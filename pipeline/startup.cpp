@@ -19,14 +19,14 @@ bool start(const char *program) {
 }
 
 bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
-                      std::span<const FileOption *const> tables) {
+                      std::span<const FileOption> tables) {
   auto refuse = [&](const char *option, const char *name) {
     std::fputs(text::names_same_file(program, "outfile", option, name).c_str(), stderr);
     return true;
   };
   if (text::same_file(outfile, partfile)) return refuse("partfile", partfile);
-  for (const FileOption *t : tables) {
-    if (text::same_file(outfile, t->name, false)) return refuse(t->option, t->name);
+  for (const FileOption &t : tables) {
+    if (text::same_file(outfile, t.name, false)) return refuse(t.option, t.name);
   }
   return false;
 }

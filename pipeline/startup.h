@@ -17,7 +17,7 @@ namespace pipeline {
 // nullptr for the other files).
 struct FileOption {
   const char *option;
-  char *name;
+  const char *name;
   const char *help;
   const char *what;
 };
@@ -28,6 +28,6 @@ struct FileOption {
 // stands for standard output and, as partition file, for standard input. Nothing is opened for
 // writing.
 [[nodiscard]] bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
-                                    std::span<const FileOption *const> tables);
+                                    std::span<const FileOption> tables);
 
 }  // namespace pipeline
