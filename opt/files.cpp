@@ -11,9 +11,6 @@
 
 namespace {
 
-// Deepest nesting of options files read from inside each other; a file that names itself
-// would otherwise be read again without end.
-constexpr int kMaxFileDepth = 16;
 int file_depth = 0;
 // Set when the bound was hit: every file still being read stops, up to the outermost one.
 bool file_unwinding = false;
@@ -216,9 +213,9 @@ int opt_fromfname(const char *fname) {
   }
   File fp(fopen(name.c_str(), "r"));
   if (!fp) return 0;
-  if (file_depth >= kMaxFileDepth) {
+  if (file_depth >= OPT_MAXFILEDEPTH) {
     opt_warningf("Options files nested more than %d deep at [%s]: reading them stops",
-                 kMaxFileDepth, name.c_str());
+                 OPT_MAXFILEDEPTH, name.c_str());
     file_unwinding = true;
     return 1;
   }

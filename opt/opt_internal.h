@@ -16,6 +16,10 @@
 // this many characters; the library's own readers take lines whole.
 inline constexpr int OPT_MAXLINE = 2558;
 
+// Deepest nesting of options files read from inside each other; a file that names itself
+// would otherwise be read again without end.
+inline constexpr int OPT_MAXFILEDEPTH = 16;
+
 // The white space of the C locale's isspace, without its locale lookup and its undefined
 // behaviour for negative chars.
 constexpr bool opt_is_space(char c) {

@@ -48,8 +48,10 @@ class ComplexityWorker {
   // lowest, 0 when the exact search ran out of nodes or the line was refused.
   ComplexityWorker(const ComplexityTables &run, std::string file);
 
-  // The limits of the searches from the next line on.
+  // The limits of the searches, and the name of the partition file in messages, from the next
+  // line on.
   void set_limits(SearchLimits limits) { st_.limits = limits; }
+  void set_file(std::string file) { file_ = std::move(file); }
 
   // The outcome of one line: its best total (BIGCOST when none), its number of tokens other
   // than 0, whether it was refused, and with the exact search whether best is proven the

@@ -14,7 +14,9 @@ int main(int argc, char **argv) {
   if (!pipeline::start("scorecomplexity")) return 1;
   ScorerParams ps;
   if (const int status = parameters_getps(&argc, &argv, ps)) return status;
-  if (pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile, table_files(ps))) {
+  const std::array<pipeline::FileOption, 5> tables = table_files(ps);
+  if (pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile, tables) ||
+      pipeline::refuse_shared_pipe("scorecomplexity", ps.partfile, tables)) {
     return 1;
   }
   const auto cd = std::make_unique<ComponentData>();

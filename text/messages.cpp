@@ -184,6 +184,27 @@ std::string unproven_summary(std::string_view program, uint64_t count, uint64_t 
          " lines not proven (third column 0)\n";
 }
 
+std::string shared_pipe(std::string_view program, std::string_view option, std::string_view other,
+                        std::string_view name) {
+  std::string s(program);
+  s.append(": --").append(option).append(" names the same pipe as --").append(other);
+  s.append(" (").append(name).append("); a pipe gives its text only once\n");
+  return s;
+}
+
+std::string need_sum(std::string_view label, uint64_t count, double sum) {
+  char value[64];
+  std::snprintf(value, sizeof value, "%.10g", sum);
+  std::string s(label);
+  s += ": the " + std::to_string(count);
+  s += count == 1 ? " need value sums to " : " need values sum to ";
+  return s + value + ", not 1\n";
+}
+
+std::string no_numbers(std::string_view label) {
+  return std::string(label) + ": the file holds no numbers\n";
+}
+
 std::string unexpected_argument(std::string_view program, std::string_view word) {
   std::string m(program);
   m += ": unexpected argument '";

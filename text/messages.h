@@ -63,6 +63,19 @@ std::string no_compex_line(std::string_view label, long line, std::string_view n
 // "<label> line <n>: ", without a line end.
 std::string need_above_one(uint64_t count, double first);
 
+// "<program>: --<option> names the same pipe as --<other> (<name>); a pipe gives its text only
+// once", with its line end.
+std::string shared_pipe(std::string_view program, std::string_view option, std::string_view other,
+                        std::string_view name);
+
+// "<label>: the <count> need values sum to <sum>, not 1" (for one value: "the 1 need value sums
+// to ..."), with its line end: need values that are not a distribution.
+std::string need_sum(std::string_view label, uint64_t count, double sum);
+
+// "<label>: the file holds no numbers", with its line end: a table that a run needs, empty
+// (a pipe already read by another option, a file given by mistake).
+std::string no_numbers(std::string_view label);
+
 // "<program>: unexpected argument '<word>'; options after it are not read": a word the
 // options scan could not place, which ended it.
 std::string unexpected_argument(std::string_view program, std::string_view word);
