@@ -8,7 +8,10 @@ int main(int argc, char **argv) {
   using namespace cost;
   if (!pipeline::start("scorecost")) return 1;
   parameters_getps(&argc, &argv);
-  if (pipeline::refuse_same_file("scorecost", ps.partfile, ps.outfile, kTableFiles)) return 1;
+  if (pipeline::refuse_same_file("scorecost", ps.partfile, ps.outfile, kTableFiles) ||
+      pipeline::refuse_shared_pipe("scorecost", ps.partfile, kTableFiles)) {
+    return 1;
+  }
   CostData data;
   if (const int status = readcomponentdata(&data)) return status;
   return pipeline::run("scorecost", ps.partfile, ps.outfile, pipeline::workers<CostWorker>(data));

@@ -13,6 +13,9 @@ void parameters_getps(int *argc, char ***argv) {
   ps.nhalf = 0;
 
   optVersion(PARTSCORE_VERSION);
+  // A misspelt option in an options file ends the run as it does on the command line, before
+  // any file is read or written.
+  optRefuseUnknown(1);
   for (const pipeline::FileOption &f : kFileOptions) {
     optrega(f.name, OPT_CSTRING, 0, f.option, f.help);
   }

@@ -84,6 +84,9 @@ class NeedRules {
 
   Job::Outcome take(Chunk &c, load::Step &s) {
     need_.insert(need_.end(), c.values.begin(), c.values.end());
+    // Summed in file order, so that every number of threads gives the same sum.
+    for (double x : c.values) sum_ += x;
+    count_ += c.values.size();
     if (c.odd_line >= 0 && !warned_) {
       char v[64];
       std::snprintf(v, sizeof v, "%g", c.odd);
@@ -110,6 +113,11 @@ class NeedRules {
 
   bool finish(load::Step &s) {
     if (above_ > 0) s.report.warn(file_, above_line_, text::need_above_one(above_, first_above_));
+    // Need values are the probabilities of the items: they sum to 1.
+    if (count_ == 0)
+      s.report.warn(text::no_numbers(file_));
+    else if (!(std::fabs(sum_ - 1) <= kSumTolerance))
+      s.report.warn(text::need_sum(file_, count_, sum_));
     return true;
   }
 
@@ -121,6 +129,9 @@ class NeedRules {
   uint64_t above_ = 0;
   double first_above_ = 0;
   long above_line_ = 0;
+  double sum_ = 0;
+  uint64_t count_ = 0;
+  static constexpr double kSumTolerance = 1e-6;
 };
 
 // The categories of the compex file as they are read, line by line.
@@ -191,7 +202,7 @@ void line_values(std::string_view line, std::vector<int64_t> &values, std::strin
 // converted on any thread; the categories are made in file order.
 class CompexRules {
  public:
-  CompexRules(CostData *data, std::string file) : out_(data, std::move(file)) {}
+  CompexRules(CostData *data, std::string file) : out_(data, file), label_(std::move(file)) {}
 
   struct Chunk {
     std::vector<int64_t> values;
@@ -228,6 +239,7 @@ class CompexRules {
       out_.category(c.values.data() + c.first[j], end - c.first[j], line);
     }
     lines_ += static_cast<long>(n);
+    members_ += c.values.size();
     spare_values_.put(std::move(c.values));
     spare_first_.put(std::move(c.first));
     return Job::kMore;
@@ -235,12 +247,15 @@ class CompexRules {
 
   bool finish(load::Step &s) {
     out_.finish(s.report);
+    if (members_ == 0) s.report.warn(text::no_numbers(label_));
     return true;
   }
 
  private:
   CompexBuilder out_;
+  std::string label_;
   long lines_ = 0;
+  size_t members_ = 0;  // the values that are not 0, in all
   load::Recycler<std::vector<int64_t>> spare_values_;
   load::Recycler<std::vector<size_t>> spare_first_;
 };

@@ -18,29 +18,31 @@
 
 namespace {
 
-[[noreturn]] void fail(const std::string &message) {
+// Removes the temporary files, writes the message and gives the status of a run that ends
+// with it.
+int fail(const std::string &message) {
   frontier::remove_temporaries();
   std::fputs(message.c_str(), stderr);
-  std::exit(1);
+  return 1;
 }
 
 std::string display(const std::string &name) {
   return name == "-" ? "standard input" : name;
 }
 
-// Settings that cannot work are refused before any file is read or written.
-void check(const frontier::Params &ps) {
+// Settings that cannot work are refused before any file is read or written: their message, or
+// empty.
+std::string check(const frontier::Params &ps) {
+  constexpr const char *kProgram = "partscore-frontier";
   if (ps.complexity.empty()) {
-    fail(
-        "partscore-frontier: no --complexity given (partscore-frontier --help lists the "
-        "options)\n");
+    return text::no_option_given(kProgram, "complexity");
   }
   if (ps.cost.empty()) {
-    fail("partscore-frontier: no --cost given (partscore-frontier --help lists the options)\n");
+    return text::no_option_given(kProgram, "cost");
   }
-  if (ps.outfile.empty()) fail("partscore-frontier: --outfile is empty (- is standard output)\n");
+  if (ps.outfile.empty()) return text::outfile_empty(kProgram);
   if (ps.complexity == "-" && ps.cost == "-") {
-    fail("partscore-frontier: --complexity and --cost cannot both be standard input\n");
+    return text::both_standard_input(kProgram, "complexity", "cost");
   }
   const struct {
     const char *option;
@@ -48,34 +50,27 @@ void check(const frontier::Params &ps) {
   } inputs[] = {{"complexity", ps.complexity}, {"cost", ps.cost}};
   for (const auto &in : inputs) {
     if (frontier::same_target(ps.outfile, in.name)) {
-      fail("partscore-frontier: --outfile names the same file as --" + std::string(in.option) +
-           " (" + in.name + ")\n");
+      return text::names_same_file(kProgram, "outfile", in.option, in.name);
     }
     if (!ps.plot.empty() && frontier::same_target(ps.plot, in.name)) {
-      fail("partscore-frontier: --plot names the same file as --" + std::string(in.option) + " (" +
-           in.name + ")\n");
+      return text::names_same_file(kProgram, "plot", in.option, in.name);
     }
   }
   if (!ps.plot.empty() && frontier::same_target(ps.plot, ps.outfile)) {
-    fail("partscore-frontier: --plot names the same file as --outfile (" + ps.plot + ")\n");
+    return text::names_same_file(kProgram, "plot", "outfile", ps.plot);
   }
   if (ps.plot_timeout < 0) {
-    fail("partscore-frontier: --plot-timeout=" + std::to_string(ps.plot_timeout) +
-         ": the seconds gnuplot may take cannot be negative (0: no bound)\n");
+    return text::negative_plot_timeout(kProgram, ps.plot_timeout);
   }
   if (!ps.plot.empty()) {
     if (frontier::picture_format(ps.plot) == frontier::PictureFormat::kNone) {
-      fail("partscore-frontier: --plot=" + ps.plot +
-           ": the name must end in .png, .svg or .pdf (the picture's format)\n");
+      return text::picture_name(kProgram, ps.plot);
     }
-    if (!frontier::gnuplot_found()) {
-      fail(
-          "partscore-frontier: --plot needs gnuplot, which is not on the PATH (Debian package "
-          "gnuplot-nox)\n");
-    }
+    if (!frontier::gnuplot_found()) return text::needs_gnuplot(kProgram);
   } else if (ps.logcost) {
-    fail("partscore-frontier: --logcost is for the picture: give --plot too\n");
+    return text::logcost_needs_plot(kProgram);
   }
+  return {};
 }
 
 // Writes the table to out (standard output when out is "-" and written through); "" or the
@@ -119,16 +114,16 @@ std::string no_picture(const frontier::Params &ps, const frontier::Table &table)
 
 int main(int argc, char **argv) {
   const frontier::Params ps = frontier::parameters_getps(&argc, &argv);
-  check(ps);
+  if (const std::string refused = check(ps); !refused.empty()) return fail(refused);
   frontier::install_signal_cleanup();
 
   frontier::Table table;
   try {
     const std::string error = frontier::load(ps.complexity, ps.cost, table);
-    if (!error.empty()) fail(error);
+    if (!error.empty()) return fail(error);
     frontier::count(table);
   } catch (const std::bad_alloc &) {
-    fail(std::string(text::kOutOfMemory) + "\n");
+    return fail(std::string(text::kOutOfMemory) + "\n");
   }
 
   // Nothing is written before both files have been read whole, and a file replaced is
@@ -138,7 +133,7 @@ int main(int argc, char **argv) {
   frontier::Output table_out(ps.outfile);
   if (!table_out.through()) {
     const std::string error = write_table(table, ps.frontier_only, table_out);
-    if (!error.empty()) fail(error);
+    if (!error.empty()) return fail(error);
   }
   std::optional<frontier::Output> picture;
   if (!ps.plot.empty()) {
@@ -151,16 +146,18 @@ int main(int argc, char **argv) {
       options.logcost = ps.logcost;
       options.timeout = ps.plot_timeout;
       const std::string error = frontier::draw(table, options, *picture);
-      if (!error.empty()) fail(error);
+      if (!error.empty()) return fail(error);
     }
   }
   if (table_out.through()) {
     const std::string error = write_table(table, ps.frontier_only, table_out);
-    if (!error.empty()) fail(error);
+    if (!error.empty()) return fail(error);
   }
   if (picture) {
-    if (const int err = picture->commit(); err != 0) fail(frontier::cannot_write(ps.plot, err));
+    if (const int err = picture->commit(); err != 0)
+      return fail(frontier::cannot_write(ps.plot, err));
   }
-  if (const int err = table_out.commit(); err != 0) fail(frontier::cannot_write(ps.outfile, err));
+  if (const int err = table_out.commit(); err != 0)
+    return fail(frontier::cannot_write(ps.outfile, err));
   return 0;
 }

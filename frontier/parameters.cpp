@@ -32,6 +32,9 @@ Params parameters_getps(int *argc, char ***argv) {
   int plot_timeout = 120;
 
   optVersion(PARTSCORE_VERSION);
+  // A misspelt option in an options file ends the run as it does on the command line, before
+  // any file is read or written.
+  optRefuseUnknown(1);
   optrega(&complexity, OPT_STRING, 0, "complexity", "scorecomplexity result file (- stdin)");
   optrega(&cost, OPT_STRING, 0, "cost", "scorecost result file (- stdin)");
   optrega(&outfile, OPT_STRING, 0, "outfile", "table, tab-separated (- stdout)");

@@ -445,10 +445,9 @@ std::string draw(const Table &table, const PlotOptions &options, Output &picture
   char defaults_flag[] = "--default-settings";
   char *argv[] = {program, defaults_flag, nullptr};
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, program, &actions, &attr, argv, environ);
+  const int spawned = spawn_recorded_child(pid, program, &actions, &attr, argv);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (spawned == 0) set_running_child(pid);
   close(to_gnuplot[0]);
   if (out >= 0) close(out);
 

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "dominance.hpp"
+#include "text/results.h"
 
 namespace frontier {
 
 // The complexity that scorecomplexity writes when it found no complete derivation.
-inline constexpr std::int64_t kNoDerivation = 999999;
+inline constexpr std::int64_t kNoDerivation = text::kNoDerivation;
 
 // The header line of the table.
 inline constexpr const char *kHeader = "line\tcomplexity\tsize\tcost\tbeaten_by\tfrontier\n";

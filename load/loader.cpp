@@ -13,6 +13,17 @@
 
 namespace load {
 
+namespace {
+
+// A regular file that can be cut in chunks and read again: one whose size tells what it holds.
+// A file of /proc or /sys reports size 0 whatever it holds, and what it holds may change from
+// one reading to the next: it is read as a stream, as a pipe is.
+bool regular_with_size(const struct stat &st) {
+  return S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+}  // namespace
+
 OpenedTable::OpenedTable(const std::string &name) {
   if (!name.empty()) fp_ = std::fopen(name.c_str(), "r");
   if (!fp_) {
@@ -20,7 +31,7 @@ OpenedTable::OpenedTable(const std::string &name) {
     return;
   }
   struct stat st;
-  if (fstat(fileno(fp_), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fileno(fp_), &st) == 0 && regular_with_size(st)) {
     regular_ = true;
     size_ = static_cast<uint64_t>(st.st_size);
     unsigned char magic[2];
@@ -34,7 +45,7 @@ OpenedTable::~OpenedTable() {
 
 bool is_regular(FILE *fp) {
   struct stat st;
-  return fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
+  return fstat(fileno(fp), &st) == 0 && regular_with_size(st);
 }
 
 StreamCopy::StreamCopy() {

@@ -64,7 +64,8 @@ TableFile option_table(const Option &f, const char *program) {
 }
 
 // An opened table file: fp is null when it cannot be opened (err says why); only a regular file
-// (of the given size) is read in chunks.
+// (of the given size; one that reports size 0, as /proc files do, counts as a stream) is read
+// in chunks.
 class OpenedTable {
  public:
   explicit OpenedTable(const std::string &name);
@@ -109,7 +110,8 @@ struct Step {
   long line_of_offset(uint64_t offset) const;
 };
 
-// Whether fp is a regular file, which can be read again from its start.
+// Whether fp is a regular file, which can be read again from its start (not one that reports
+// size 0).
 bool is_regular(FILE *fp);
 
 // A copy of what a stream gave, in an unnamed temporary file, for a step that reads the same

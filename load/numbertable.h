@@ -5,6 +5,7 @@
 // A sink (a type S) gives:
 //   static constexpr size_t N;                     numbers in a group
 //   bool take(const int *group, Bad &bad);         false, with bad set, at a bad group
+//   static constexpr bool kMayBeEmpty;             (optional) an empty table is not warned about
 #pragma once
 
 #include <cstddef>
@@ -78,6 +79,8 @@ template <class Sink>
 class NumberTable {
  public:
   static constexpr size_t N = Sink::N;
+  // A sink whose table may hold nothing says so with a static kMayBeEmpty.
+  static constexpr bool kMayBeEmpty = requires { Sink::kMayBeEmpty; };
 
   template <class... A>
   NumberTable(std::string label, bool warn_stop, A &&...sink)
@@ -142,6 +145,8 @@ class NumberTable {
       s.report.warn(label_, s.line_of_offset(end_.stop_offset),
                     text::reading_stops(end_.stop_text));
     }
+    // A table that a run needs, found empty: most often a pipe that another option has read.
+    if (warn_stop_ && groups_.count() == 0 && !kMayBeEmpty) s.report.warn(text::no_numbers(label_));
     return true;
   }
 

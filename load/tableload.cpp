@@ -29,11 +29,14 @@ void to_stderr(std::string_view message) {
 }
 
 void Report::warn(const std::string &file, long line, const std::string &what) {
-  std::string s = text::at_line(file, line) + what + "\n";
+  warn(text::at_line(file, line) + what + "\n");
+}
+
+void Report::warn(const std::string &message) {
   if (direct_) {
-    (*direct_)(s);
+    (*direct_)(message);
   } else {
-    text_ += s;
+    text_ += message;
   }
 }
 

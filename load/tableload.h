@@ -55,6 +55,8 @@ class Report {
 
   // "<file> line <line>: <what>\n".
   void warn(const std::string &file, long line, const std::string &what);
+  // A warning about the whole file, as it is (with its line end).
+  void warn(const std::string &message);
   // The message as it is (it carries its own line end, if any), and the step fails.
   void fail(const std::string &message);
   void fail(const std::string &file, long line, const std::string &what);

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Deepest nesting of options files read from inside each other; a file that names itself
-// would otherwise be read again without end.
-constexpr int kMaxFileDepth = 16;
 int file_depth = 0;
 // Set when the bound was hit: every file still being read stops, up to the outermost one.
 bool file_unwinding = false;
@@ -39,8 +36,9 @@ bool value_attached(OptType type) {
   }
 }
 
-// The longest option text an entry gets, so that its line stays well inside the line limit.
-constexpr size_t kMaxEntryText = OPT_MAXLINE - 160;
+// The longest option text an entry gets. The reader takes lines whole; the bound keeps a level
+// of millions (written as one letter per setting) from making a file of that size.
+constexpr size_t kMaxEntryText = size_t{1} << 20;
 
 // The option words of an entry: prefix ("-c" or "--name=") and the value, written so that
 // reading the line back gives the option its current value.
@@ -215,9 +213,9 @@ int opt_fromfname(const char *fname) {
   }
   File fp(fopen(name.c_str(), "r"));
   if (!fp) return 0;
-  if (file_depth >= kMaxFileDepth) {
+  if (file_depth >= OPT_MAXFILEDEPTH) {
     opt_warningf("Options files nested more than %d deep at [%s]: reading them stops",
-                 kMaxFileDepth, name.c_str());
+                 OPT_MAXFILEDEPTH, name.c_str());
     file_unwinding = true;
     return 1;
   }
@@ -235,10 +233,11 @@ int opt_fromfname(const char *fname) {
     }
   } reading;
   std::string line;
-  long lineno = 1;  // the physical line being read
+  long lineno = 0;  // the line being read, counted from 1
   while (!file_unwinding) {
-    bool eof = false, newline = false;
-    opt_read_line(fp.get(), line, &eof, &newline);
+    bool eof = false;
+    opt_read_line(fp.get(), line, &eof);
+    ++lineno;
     if (line.empty()) {
       // An empty line ends the reading; say so when option lines follow it, which are lost.
       if (!eof && option_text_follows(fp.get()))
@@ -248,8 +247,8 @@ int opt_fromfname(const char *fname) {
             name.c_str(), lineno);
       break;
     }
-    if (newline) ++lineno;
     if (line[0] == '\0') continue;
+    const OptSourceScope source(name + " line " + std::to_string(lineno));
     OptWords words;
     line2argv(&words.argc, &words.argv, line.c_str());
     if (ArgWalker *rest = opt_process(words.argc, words.argv)) ag_free(rest);

@@ -18,12 +18,13 @@ int maxoptsinmenu = 20;
 constexpr int kMaxMenuDepth = 16;
 int menu_depth = 0;
 
-// Reads one menu line after writing the prompt; false at the end of standard input.
-bool menu_getline(const char *prompt, std::string &line) {
+// Reads one menu line after writing the prompt, whole unless a limit is given; false at the end
+// of standard input.
+bool menu_getline(const char *prompt, std::string &line, size_t limit = SIZE_MAX) {
   if (prompt) fputs(prompt, stdout);
   fflush(stdout);
   bool eof = false;
-  opt_read_line(stdin, line, &eof);
+  opt_read_line(stdin, line, &eof, nullptr, limit);
   return !eof;
 }
 
@@ -115,8 +116,8 @@ void write_the_menu(int first, int end) {
 
 int opt_menu_getline(const char *prompt, char *buf) {
   std::string line;
-  const bool got = menu_getline(prompt, line);
-  const size_t n = std::min<size_t>(line.size(), OPT_MAXLINE);
+  const bool got = menu_getline(prompt, line, OPT_MAXLINE);
+  const size_t n = line.size();
   memcpy(buf, line.data(), n);
   buf[n] = '\0';
   return got ? static_cast<int>(n) : -1;

@@ -171,6 +171,10 @@ void optQuit(OptQuitFcn fcn);
 void optAdditionalUsage(OptUsageFcn fcn);
 void optDisableMenu(void);
 void optExitNumber(int n);
+/* From now on an option word that names no registered option, outside the menu, is an error:
+ * "<source>: unknown option --name" on stderr and exit with status (0, the start, keeps the
+ * warning). The source is the program name, "<file> line <n>" or "environment variable <name>". */
+void optRefuseUnknown(int status);
 char *short_progname(char *path);
 const char *optgetTitle(void);
 void opt_message(const char *text);

@@ -1,17 +1,24 @@
 // Internal declarations of the Options library, shared by its source files; not installed.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "opt.h"
 
-// Every line the library reads holds at most this many characters.
+// The lines that opt_getline and opt_menu_getline store in their callers' buffers hold at most
+// this many characters; the library's own readers take lines whole.
 inline constexpr int OPT_MAXLINE = 2558;
+
+// Deepest nesting of options files read from inside each other; a file that names itself
+// would otherwise be read again without end.
+inline constexpr int OPT_MAXFILEDEPTH = 16;
 
 // The white space of the C locale's isspace, without its locale lookup and its undefined
 // behaviour for negative chars.
@@ -73,6 +80,11 @@ extern int opt_menuflag;
 extern int opt_menu_enabled;
 extern const char *MENUPROMPT;
 extern int opt_exit_number;
+// Exit status of an option word that names no option (optRefuseUnknown); 0 keeps the warning.
+extern int opt_refuse_status;
+// Where the text being scanned comes from, as a refused option word's message names it:
+// "scorecost", "scorecost.opt line 3", "environment variable SCORE_OPTS".
+extern std::string opt_source;
 extern char opt_array_delim;
 extern OptRunFcn opt_run_fcn;
 extern OptMainFcn opt_main_fcn;
@@ -119,11 +131,27 @@ struct OptWords {
   }
 };
 
-// Reads one line (the newline is not kept) into out. After OPT_MAXLINE characters the line is
+// Reads one line (the newline is not kept) into out, whole however long it is; with a limit
+// (the fixed buffers of opt_getline and opt_menu_getline), after limit characters the line is
 // cut with the warning "Options line too long" and the rest stays in the stream. Returns the
-// number of characters stored; *eof is set when the end of the stream was met before any
-// character or newline was read, *newline when the line ended with its newline.
-int opt_read_line(FILE *fp, std::string &out, bool *eof, bool *newline = nullptr);
+// number of characters stored (at most INT_MAX); *eof is set when the end of the stream was met
+// before any character or newline was read, *newline when the line ended with its newline.
+int opt_read_line(FILE *fp, std::string &out, bool *eof, bool *newline = nullptr,
+                  size_t limit = SIZE_MAX);
+
+// Sets opt_source while a source is scanned and gives the one before it back afterwards.
+class OptSourceScope {
+ public:
+  explicit OptSourceScope(std::string source) : saved_(std::move(opt_source)) {
+    opt_source = std::move(source);
+  }
+  OptSourceScope(const OptSourceScope &) = delete;
+  OptSourceScope &operator=(const OptSourceScope &) = delete;
+  ~OptSourceScope() { opt_source = std::move(saved_); }
+
+ private:
+  std::string saved_;
+};
 
 // ---- Directives and special long names, called by the scanner. ----
 // c is the directive character just read ('@', '%', '?', '$', '!', '.', '='). Returns true when

@@ -31,16 +31,43 @@ int next_positional() {
   return -1;
 }
 
+// An option word that names no option: the warning, or, when the program asked for it, outside
+// the menu (where the user simply types again), the error that ends the process before the
+// program reads or writes anything.
+void unknown_name(const std::string &warning, const std::string &error) {
+  if (opt_refuse_status == 0 || opt_menuflag) {
+    opt_warningf("%s", warning.c_str());
+    return;
+  }
+  fflush(stdout);
+  fprintf(stderr, "%s: %s\n", opt_source.empty() ? opt_progname_text() : opt_source.c_str(),
+          error.c_str());
+  opt_exit_number = opt_refuse_status;
+  opt_exit();
+}
+
 // A short-option group: the rest of the current word, one name per character.
 void short_group(ArgWalker *ag) {
   const int word = ag_w_number(ag);
+  // The group from its dash, for the messages.
+  const std::string group = std::string(ag->words[ag->iw] + ag->ic - 1);
+  bool first = true;
   while (ag_w_number(ag) == word && !ag_eow(ag)) {
     const char c = ag_c_advance(ag);
     const int i = opt_char_number(c);
-    if (i >= 0)
+    if (i >= 0) {
       opt_action(i, ag);
-    else
-      opt_warningf("%c not a registered option name\n", c);
+    } else {
+      // A word of one dash whose first letter names no option is most often a long option
+      // with a dash missing.
+      const std::string error =
+          first && group.size() > 2
+              ? "'" + group + "': long options take two dashes (-" + group + ")"
+              : "unknown option -" + std::string(1, c) +
+                    (group.size() > 2 ? " in '" + group + "'" : "");
+      unknown_name(opt_format("%c not a registered option name\n", c), error);
+    }
+    first = false;
   }
 }
 
@@ -52,6 +79,7 @@ void early_sources(int argc, char **argv, bool with_default_file) {
   opt_filename = std::string(opt_progname_text()) + ".opt";
   if (opt_defstring && !opt_defstring->empty()) {
     const std::string line = *opt_defstring;
+    const OptSourceScope source(std::string(opt_progname_text()) + " default options");
     opt_lineprocess(line.c_str());
   }
   if (with_default_file && opt_defaultfile && !opt_defaultfile->empty()) {
@@ -62,6 +90,7 @@ void early_sources(int argc, char **argv, bool with_default_file) {
     const char *value = getenv(opt_envstring->c_str());
     if (value && *value) {
       const std::string line = value;
+      const OptSourceScope source("environment variable " + *opt_envstring);
       opt_lineprocess(line.c_str());
     }
   }
@@ -139,7 +168,8 @@ int opt_parse_longdelim(ArgWalker *ag) {
       if (o.longname && *o.longname == name) return opt_action(i, ag);
     }
   }
-  opt_warningf("%s not a registered option name\n", name.c_str());
+  unknown_name(opt_format("%s not a registered option name\n", name.c_str()),
+               "unknown option --" + name);
   return 0;
 }
 
@@ -147,7 +177,8 @@ int opt_parse_delim(ArgWalker *ag) {
   const char c = ag_c_advance(ag);
   const int i = opt_char_number(c);
   if (i >= 0) return opt_action(i, ag);
-  opt_warningf("%c not a registered option name\n", c);
+  unknown_name(opt_format("%c not a registered option name\n", c),
+               "unknown option -" + std::string(1, c));
   return 0;
 }
 
@@ -167,6 +198,7 @@ int opt_lineprocess(const char *line) {
 void opt(int *argc, char ***argv) {
   early_sources(*argc, *argv, true);
   if (*argc <= 0) return;
+  const OptSourceScope source(opt_progname_text());
   if (ArgWalker *rest = opt_process(*argc - 1, *argv + 1)) {
     const int left = rest->iw < rest->nwords ? rest->nwords - rest->iw : 0;
     *argv = hand_back((*argv)[0], rest->words + rest->iw, left);
@@ -183,6 +215,7 @@ void opt(int *argc, char ***argv) {
 
 int getopts(int argc, char **argv) {
   early_sources(argc, argv, false);
+  const OptSourceScope source(opt_progname_text());
   if (argc > 0)
     if (ArgWalker *rest = opt_process(argc - 1, argv + 1)) ag_free(rest);
   return argc;

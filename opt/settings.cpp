@@ -36,6 +36,8 @@ int opt_menuflag = 0;
 int opt_menu_enabled = 1;
 const char *MENUPROMPT = "-> ";
 int opt_exit_number = 0;
+int opt_refuse_status = 0;
+std::string opt_source;
 char opt_array_delim = ',';
 OptRunFcn opt_run_fcn = nullptr;
 OptMainFcn opt_main_fcn = nullptr;
@@ -99,6 +101,9 @@ void optDisableMenu(void) {
 }
 void optExitNumber(int n) {
   opt_exit_number = n;
+}
+void optRefuseUnknown(int status) {
+  opt_refuse_status = status;
 }
 
 char *short_progname(char *path) {

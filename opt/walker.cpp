@@ -1,4 +1,6 @@
 // The argument walker, line splitting and the library's line reader.
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -233,11 +235,11 @@ int line2argv(int *argc, char ***argv, const char *line) {
 
 // ---- Line reading. ----
 
-int opt_read_line(FILE *fp, std::string &out, bool *eof, bool *newline) {
+int opt_read_line(FILE *fp, std::string &out, bool *eof, bool *newline, size_t limit) {
   out.clear();
   bool at_eof = false;
   bool ended = false;
-  while (static_cast<int>(out.size()) < OPT_MAXLINE) {
+  while (out.size() < limit) {
     const int c = getc(fp);
     if (c == EOF) {
       at_eof = out.empty();
@@ -249,16 +251,16 @@ int opt_read_line(FILE *fp, std::string &out, bool *eof, bool *newline) {
     }
     out.push_back(static_cast<char>(c));
   }
-  if (static_cast<int>(out.size()) >= OPT_MAXLINE) opt_warningf("Options line too long");
+  if (out.size() >= limit) opt_warningf("Options line too long");
   if (eof) *eof = at_eof;
   if (newline) *newline = ended;
-  return static_cast<int>(out.size());
+  return static_cast<int>(std::min<size_t>(out.size(), INT_MAX));
 }
 
 int opt_getline(char *buf, FILE *fp) {
   std::string line;
   bool eof = false;
-  const int n = opt_read_line(fp, line, &eof);
+  const int n = opt_read_line(fp, line, &eof, nullptr, OPT_MAXLINE);
   memcpy(buf, line.data(), line.size());
   buf[n] = '\0';
   buf[n + 1] = '\0';

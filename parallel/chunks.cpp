@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "text/messages.h"
+#include "text/results.h"
 #include "text/tokens.h"
 
 namespace chunks {
@@ -135,7 +136,7 @@ bool split(const std::function<long(char *, size_t)> &read, uint64_t size, Cut &
       switch (at) {
         case At::kLead: {
           const char ch = data[i];
-          if (ch == 'A') {
+          if (text::ends_partitions({&ch, 1})) {
             out.stop_line = line;
             at = At::kStop;
           } else if (ch == '\n') {
@@ -304,108 +305,6 @@ size_t table_messages(std::string_view messages) {
     at += nl + 1;
   }
   return at;
-}
-
-namespace {
-
-// The words of an options file line as the Options library splits them: at white space, a
-// '"' quoting up to the next one.
-std::vector<std::string> option_words(const std::string &line) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  const size_t n = line.size();
-  bool quoted = false;
-  for (;;) {
-    if (!quoted) {
-      while (i < n && text::is_space(line[i])) ++i;
-      if (i >= n) break;
-      if (line[i] == '"') {
-        ++i;
-        quoted = true;
-      }
-    }
-    const size_t start = i;
-    while (i < n && line[i] != '"' && (quoted || !text::is_space(line[i]))) ++i;
-    out.push_back(line.substr(start, i - start));
-    if (i < n) {
-      if (line[i] == '"') quoted = !quoted;
-      ++i;
-    }
-  }
-  return out;
-}
-
-struct Scan {
-  int depth = 0;
-  std::optional<Stopper> found;
-  std::vector<std::pair<std::string, std::string>> inputs;
-  void words(const std::vector<std::string> &args, const std::string &where);
-  void file(const std::string &name);
-};
-
-void Scan::words(const std::vector<std::string> &args, const std::string &where) {
-  static const std::pair<const char *, const char *> kNames[] = {
-      {"help", "prints the usage text and stops the program"},
-      {"version", "prints the version and stops the program"},
-      {"optVersion", "prints the version of the Options library and stops the program"},
-      {"xml-opt-interface", "prints the options as XML and stops the program"},
-      {"menu", "opens the interactive menu, which a chunk cannot show"},
-  };
-  for (size_t i = 0; i < args.size() && !found; ++i) {
-    const std::string &w = args[i];
-    if (w.empty()) continue;
-    if (w[0] == ';') return;  // a comment, to the end of the line
-    if (w[0] == '%') {
-      found = Stopper{w, where, "writes an options file and stops the program"};
-    } else if (w[0] == '$') {
-      found = Stopper{w, where, "opens the interactive menu, which a chunk cannot show"};
-    } else if (w[0] == '?') {
-      found = Stopper{w, where, "prints help text among the results"};
-    } else if (starts_with(w, "--")) {
-      for (const auto &[name, what] : kNames) {
-        if (w.substr(2) == name) found = Stopper{w, where, what};
-      }
-      // --<name>file=F and --<name>file F name the files a program reads.
-      const size_t eq = w.find('=');
-      const std::string name = w.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, "file") == 0 && name != "outfile") {
-        if (eq != std::string::npos) {
-          inputs.emplace_back(name, w.substr(eq + 1));
-        } else if (i + 1 < args.size()) {
-          inputs.emplace_back(name, args[++i]);
-        }
-      }
-    } else if (w[0] == '@') {
-      std::string name = w.substr(1);
-      if (name.empty() && i + 1 < args.size()) name = args[++i];
-      if (!name.empty() && name[0] != '@') file(name);
-    }
-  }
-}
-
-void Scan::file(const std::string &name) {
-  if (depth >= 20) return;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return;  // the program reports it
-  ++depth;
-  for (std::string line; !found && std::getline(in, line) && !line.empty();) {
-    words(option_words(line), " (in @" + name + ")");
-  }
-  --depth;
-}
-
-}  // namespace
-
-std::optional<Stopper> find_stopper(const std::vector<std::string> &args) {
-  Scan scan;
-  scan.words(args, "");
-  return scan.found;
-}
-
-std::vector<std::pair<std::string, std::string>> find_inputs(const std::vector<std::string> &args) {
-  Scan scan;
-  scan.words(args, "");
-  return scan.inputs;
 }
 
 }  // namespace chunks

@@ -111,15 +111,30 @@ size_t table_messages(std::string_view messages);
 
 // The first option of a program's command line that stops the program instead of letting it
 // score (an options file written, the usage text, the menu, a version, the XML interface), with
-// what it does; nothing when every option lets it score. Words of "@file" are read from that
-// file (relative to the current folder) as the Options library reads them, nested files too.
+// what it does.
 struct Stopper {
   std::string word, where, what;  // where: "" or " (in @file)"
 };
-std::optional<Stopper> find_stopper(const std::vector<std::string> &args);
 
-// The files that a program's command line names for reading, read the same way: the option
-// (without "--") and the name of every --<name>file=F or --<name>file F but --outfile.
+// A program's options as the program reads them: the Options library's scan of the environment
+// variable env_name (when given and set) and then of args, "@file" and "@@" (the program name
+// followed by ".opt") read as the library reads them, nested files too, relative to the current
+// folder. The scan stops where the program's would: at the first option that stops the program,
+// a bare word or "--".
+struct ProgramOptions {
+  std::optional<Stopper> stopper;
+  // Every --<name>file=F or --<name>file F met but --outfile: the option (without "--") and F.
+  std::vector<std::pair<std::string, std::string>> files;
+  // The files the program reads as tables: the last setting of each of those options, but
+  // --partfile, which the runner sets for every chunk.
+  std::vector<std::pair<std::string, std::string>> tables() const;
+};
+ProgramOptions read_program_options(const std::string &program,
+                                    const std::vector<std::string> &args,
+                                    const char *env_name = nullptr);
+
+// The stopper and the files of args read without a program name.
+std::optional<Stopper> find_stopper(const std::vector<std::string> &args);
 std::vector<std::pair<std::string, std::string>> find_inputs(const std::vector<std::string> &args);
 
 }  // namespace chunks

@@ -1,6 +1,7 @@
 #include "pipeline/partitions.h"
 
 #include "text/messages.h"
+#include "text/results.h"
 #include "text/tokens.h"
 
 namespace pipeline {
@@ -55,7 +56,7 @@ bool PartitionReader::next(PartitionLine &p) {
     }
     while (i < n && !text::is_space(s[i])) ++i;
     const std::string_view t(s + start, i - start);
-    if (first && t[0] == 'A') {
+    if (first && text::ends_partitions(t)) {
       if (!lines_.rest_is_blank()) ending_ = text::a_line_ends(label_, p.line);
       return false;
     }

@@ -5,24 +5,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "pipeline/output.h"
 #include "pipeline/threads.h"
+#include "text/files.h"
+#include "text/messages.h"
 
 namespace pipeline {
-
-namespace {
-
-bool same_file(const struct stat &a, const struct stat &b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool stat_of(const char *name, bool dash_is_fd, int fd, struct stat &st) {
-  if (dash_is_fd && std::strcmp(name, "-") == 0) return fstat(fd, &st) == 0;
-  return stat(name, &st) == 0;
-}
-
-}  // namespace
 
 bool start(const char *program) {
   install_malloc_handler();
@@ -33,17 +23,43 @@ bool start(const char *program) {
 
 bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
                       std::span<const FileOption *const> tables) {
-  struct stat out, in;
-  if (!stat_of(outfile, true, 1, out) || !S_ISREG(out.st_mode)) return false;
   auto refuse = [&](const char *option, const char *name) {
-    std::fprintf(stderr, "%s: --outfile names the same file as --%s (%s)\n", program, option, name);
+    std::fputs(text::names_same_file(program, "outfile", option, name).c_str(), stderr);
     return true;
   };
-  if (stat_of(partfile, true, 0, in) && same_file(in, out)) return refuse("partfile", partfile);
+  if (text::same_file(outfile, partfile)) return refuse("partfile", partfile);
   for (const FileOption *t : tables) {
-    if (stat_of(t->name, false, 0, in) && same_file(in, out)) return refuse(t->option, t->name);
+    if (text::same_file(outfile, t->name, false)) return refuse(t->option, t->name);
   }
   return false;
+}
+
+bool refuse_shared_pipe(const char *program, const char *partfile,
+                        std::span<const FileOption *const> tables) {
+  struct Named {
+    const char *option;
+    const char *name;
+    struct stat st;
+  };
+  std::vector<Named> pipes;
+  auto check = [&](const char *option, const char *name, bool dash_is_stdin) {
+    Named n{option, name, {}};
+    const bool stdin_dash = dash_is_stdin && std::strcmp(name, "-") == 0;
+    if (!*name || (stdin_dash ? fstat(0, &n.st) : stat(name, &n.st)) != 0) return false;
+    if (!S_ISFIFO(n.st.st_mode) && !S_ISSOCK(n.st.st_mode)) return false;
+    for (const Named &p : pipes) {
+      if (p.st.st_dev == n.st.st_dev && p.st.st_ino == n.st.st_ino) {
+        std::fputs(text::shared_pipe(program, option, p.option, p.name).c_str(), stderr);
+        return true;
+      }
+    }
+    pipes.push_back(n);
+    return false;
+  };
+  for (const FileOption *t : tables) {
+    if (check(t->option, t->name, false)) return true;
+  }
+  return check("partfile", partfile, true);
 }
 
 }  // namespace pipeline

@@ -30,4 +30,11 @@ struct FileOption {
 [[nodiscard]] bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
                                     std::span<const FileOption *const> tables);
 
+// Writes "<program>: --<option> names the same pipe as --<other> (<name>); ..." and returns true
+// when two of the table files and the partition file ("-" is standard input) are one pipe or
+// socket (a FIFO named twice, the same /dev/fd/N twice): the first reading would take what it
+// gives, and the second would find nothing (or wait for ever). Nothing is opened.
+[[nodiscard]] bool refuse_shared_pipe(const char *program, const char *partfile,
+                                      std::span<const FileOption *const> tables);
+
 }  // namespace pipeline

@@ -12,6 +12,7 @@
 #include "pipeline/partitions.h"
 #include "scorer/search.h"
 #include "scorer/tables.h"
+#include "text/results.h"
 
 namespace scorer {
 
@@ -42,8 +43,10 @@ class ComplexityWorker {
   // lowest, 0 when the exact search ran out of nodes or the line was refused.
   ComplexityWorker(const ComplexityTables &run, std::string file);
 
-  // The limits of the searches from the next line on.
+  // The limits of the searches, and the name of the partition file in messages, from the next
+  // line on.
   void set_limits(SearchLimits limits) { st_.limits = limits; }
+  void set_file(std::string file) { file_ = std::move(file); }
 
   // The outcome of one line: its best total (BIGCOST when none), its number of tokens other
   // than 0, whether it was refused, and with the exact search whether best is proven the
@@ -56,7 +59,7 @@ class ComplexityWorker {
   };
 
   // What a refused line is scored, in the summary of refused lines.
-  static constexpr std::string_view kRefused = "999999";
+  static constexpr std::string_view kRefused = text::kNoDerivationText;
 
   // Scores one partition line and appends its result line "best size\n" to out and any message
   // about the line to err. The line is searched once, and a second time without derivations

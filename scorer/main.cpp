@@ -12,7 +12,8 @@ int main(int argc, char **argv) {
   using namespace scorer;
   if (!pipeline::start("scorecomplexity")) return 1;
   parameters_getps(&argc, &argv);
-  if (pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile, kTableFiles)) {
+  if (pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile, kTableFiles) ||
+      pipeline::refuse_shared_pipe("scorecomplexity", ps.partfile, kTableFiles)) {
     return 1;
   }
   if (const int status = readcomponentdata(&cd)) return status;

@@ -19,6 +19,9 @@ void parameters_getps(int *argc, char ***argv) {
   for (const pipeline::FileOption &f : kFileOptions) std::memset(f.name, 0, MAXLINE);
 
   optVersion(PARTSCORE_VERSION);
+  // A misspelt option in an options file ends the run as it does on the command line, before
+  // any file is read or written.
+  optRefuseUnknown(1);
   optrega(&ps.nsearch, OPT_INT, 0, "nsearch", "search size");
   optrega(&ps.subscore, OPT_INT, 0, "subscore", "score subset only?");
   optrega(&ps.nsofar, OPT_INT, 0, "nsofar", "nsofar");

@@ -144,6 +144,8 @@ struct ValueSink {
 
 struct RecipSink {
   static constexpr size_t N = 2;
+  // A world may have no reciprocal concepts.
+  static constexpr bool kMayBeEmpty = true;
   ComponentData *cd;
   bool take(const int *t, Bad &bad) {
     if (!valid_concept(t[0])) {

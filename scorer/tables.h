@@ -6,11 +6,12 @@
 
 #include "load/tableload.h"
 #include "scorer/params.h"
+#include "text/results.h"
 
 namespace scorer {
 
-inline constexpr int NCONCEPTS = 780000;  // capacity of every per-concept table
-inline constexpr int BIGCOST = 999999;    // best total before any complete derivation
+inline constexpr int NCONCEPTS = 780000;             // capacity of every per-concept table
+inline constexpr int BIGCOST = text::kNoDerivation;  // best total before any complete derivation
 
 struct SearchTables;
 

@@ -112,6 +112,65 @@ std::string need_above_one(uint64_t count, double first) {
   return s + value + "; need values are probabilities";
 }
 
+std::string names_same_file(std::string_view program, std::string_view output,
+                            std::string_view input, std::string_view name) {
+  std::string m(program);
+  m += ": --";
+  m += output;
+  m += " names the same file as --";
+  m += input;
+  m += " (";
+  m += name;
+  m += ")\n";
+  return m;
+}
+
+std::string no_option_given(std::string_view program, std::string_view option) {
+  std::string m(program);
+  m += ": no --";
+  m += option;
+  m += " given (";
+  m += program;
+  m += " --help lists the options)\n";
+  return m;
+}
+
+std::string outfile_empty(std::string_view program) {
+  return std::string(program) + ": --outfile is empty (- is standard output)\n";
+}
+
+std::string both_standard_input(std::string_view program, std::string_view a, std::string_view b) {
+  std::string m(program);
+  m += ": --";
+  m += a;
+  m += " and --";
+  m += b;
+  m += " cannot both be standard input\n";
+  return m;
+}
+
+std::string picture_name(std::string_view program, std::string_view name) {
+  std::string m(program);
+  m += ": --plot=";
+  m += name;
+  m += ": the name must end in .png, .svg or .pdf (the picture's format)\n";
+  return m;
+}
+
+std::string needs_gnuplot(std::string_view program) {
+  return std::string(program) +
+         ": --plot needs gnuplot, which is not on the PATH (Debian package gnuplot-nox)\n";
+}
+
+std::string negative_plot_timeout(std::string_view program, long long seconds) {
+  return std::string(program) + ": --plot-timeout=" + std::to_string(seconds) +
+         ": the seconds gnuplot may take cannot be negative (0: no bound)\n";
+}
+
+std::string logcost_needs_plot(std::string_view program) {
+  return std::string(program) + ": --logcost is for the picture: give --plot too\n";
+}
+
 std::string at_least_one(std::string_view program, std::string_view option, long long value) {
   std::string m(program);
   m += ": --";
@@ -123,6 +182,27 @@ std::string unproven_summary(std::string_view program, uint64_t count, uint64_t 
   std::string m(program);
   return m + ": " + std::to_string(count) + " of " + std::to_string(lines) +
          " lines not proven (third column 0)\n";
+}
+
+std::string shared_pipe(std::string_view program, std::string_view option, std::string_view other,
+                        std::string_view name) {
+  std::string s(program);
+  s.append(": --").append(option).append(" names the same pipe as --").append(other);
+  s.append(" (").append(name).append("); a pipe gives its text only once\n");
+  return s;
+}
+
+std::string need_sum(std::string_view label, uint64_t count, double sum) {
+  char value[64];
+  std::snprintf(value, sizeof value, "%.10g", sum);
+  std::string s(label);
+  s += ": the " + std::to_string(count);
+  s += count == 1 ? " need value sums to " : " need values sum to ";
+  return s + value + ", not 1\n";
+}
+
+std::string no_numbers(std::string_view label) {
+  return std::string(label) + ": the file holds no numbers\n";
 }
 
 std::string unexpected_argument(std::string_view program, std::string_view word) {

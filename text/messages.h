@@ -63,9 +63,44 @@ std::string no_compex_line(std::string_view label, long line, std::string_view n
 // "<label> line <n>: ", without a line end.
 std::string need_above_one(uint64_t count, double first);
 
+// "<program>: --<option> names the same pipe as --<other> (<name>); a pipe gives its text only
+// once", with its line end.
+std::string shared_pipe(std::string_view program, std::string_view option, std::string_view other,
+                        std::string_view name);
+
+// "<label>: the <count> need values sum to <sum>, not 1" (for one value: "the 1 need value sums
+// to ..."), with its line end: need values that are not a distribution.
+std::string need_sum(std::string_view label, uint64_t count, double sum);
+
+// "<label>: the file holds no numbers", with its line end: a table that a run needs, empty
+// (a pipe already read by another option, a file given by mistake).
+std::string no_numbers(std::string_view label);
+
 // "<program>: unexpected argument '<word>'; options after it are not read": a word the
 // options scan could not place, which ended it.
 std::string unexpected_argument(std::string_view program, std::string_view word);
+
+// "<program>: --<output> names the same file as --<input> (<name>)": a file to be written that
+// is one of the inputs.
+std::string names_same_file(std::string_view program, std::string_view output,
+                            std::string_view input, std::string_view name);
+
+// Messages of partscore-frontier about its settings.
+// "<program>: no --<option> given (<program> --help lists the options)".
+std::string no_option_given(std::string_view program, std::string_view option);
+// "<program>: --outfile is empty (- is standard output)".
+std::string outfile_empty(std::string_view program);
+// "<program>: --<a> and --<b> cannot both be standard input".
+std::string both_standard_input(std::string_view program, std::string_view a, std::string_view b);
+// "<program>: --plot=<name>: the name must end in .png, .svg or .pdf (the picture's format)".
+std::string picture_name(std::string_view program, std::string_view name);
+// "<program>: --plot needs gnuplot, which is not on the PATH (Debian package gnuplot-nox)".
+std::string needs_gnuplot(std::string_view program);
+// "<program>: --plot-timeout=<seconds>: the seconds gnuplot may take cannot be negative (0: no
+// bound)".
+std::string negative_plot_timeout(std::string_view program, long long seconds);
+// "<program>: --logcost is for the picture: give --plot too".
+std::string logcost_needs_plot(std::string_view program);
 
 // "<quoted token> is not a number; the reading stops there and the rest of the file is ignored":
 // what a table loader's warning puts after "<label> line <n>: ", without a line end.

@@ -17,7 +17,7 @@ if [ "${1:-}" = "--no-build" ]; then
 else
   build=${1:-$root/build/release}
   [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j8 --target genworld scorecomplexity scorecost partscore-chunks >/dev/null
+  cmake --build "$build" -j8 --target genworld scorecomplexity scorecost partscore-parallel >/dev/null
   genworld=$build/tools/genworld complexity=$build/scorer/scorecomplexity
   cost=$build/cost/scorecost pp=$build/parallel/partscore-parallel dir=$build/bench/parallel
 fi

@@ -190,7 +190,7 @@ TEST(CompexFile, ALongLineIsOneCategory) {
   std::string line;
   for (int i = 0; i < 40000; ++i) line += "1 ";
   testing::internal::CaptureStderr();
-  CostData data = load("0.5", line + "\n1\n", 0);
+  CostData data = load("1", line + "\n1\n", 0);
   std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(data.ncategories(), 2);
   EXPECT_EQ(data.nmembers(1), 40000);
@@ -198,28 +198,58 @@ TEST(CompexFile, ALongLineIsOneCategory) {
   EXPECT_EQ(err, "");
 }
 
+// What reading a need file of the given text writes on standard error.
+std::string need_messages(const std::string &text) {
+  CostData data;
+  TempFile fp(text);
+  testing::internal::CaptureStderr();
+  readneed(fp.fp, &data);
+  return testing::internal::GetCapturedStderr();
+}
+
 TEST(NeedFile, ValuesAboveOneAreReportedOnce) {
   struct Case {
     const char *text;
     const char *err;
   } cases[] = {
-      {"0.5 1 0.25\n", ""},
+      {"0.5 1 0.25\n", "needfile: the 3 need values sum to 1.75, not 1\n"},
       {"0.5\n3 0.2\n12 4\n",
        "needfile line 2: 3 need values above 1, the first 3; need values "
-       "are probabilities\n"},
-      {"0.5 1.5\n", "needfile line 1: 1 need value above 1: 1.5; need values are probabilities\n"},
+       "are probabilities\nneedfile: the 5 need values sum to 19.7, not 1\n"},
+      {"0.5 1.5\n",
+       "needfile line 1: 1 need value above 1: 1.5; need values are probabilities\n"
+       "needfile: the 2 need values sum to 2, not 1\n"},
       {"2 x\n",
        "needfile line 1: \"x\" is not a number; the reading stops there and the rest of "
        "the file is ignored\nneedfile line 1: 1 need value above 1: 2; need values are "
-       "probabilities\n"},
+       "probabilities\nneedfile: the 1 need value sums to 2, not 1\n"},
   };
-  for (const auto &c : cases) {
-    CostData data;
-    TempFile fp(c.text);
-    testing::internal::CaptureStderr();
-    readneed(fp.fp, &data);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.text;
-  }
+  for (const auto &c : cases) EXPECT_EQ(need_messages(c.text), c.err) << c.text;
+}
+
+// Need values are probabilities: a sum other than 1 (beyond rounding) is warned about once, after
+// the values are read; a file without a single value is named.
+TEST(NeedFile, ASumOtherThanOneIsReportedOnce) {
+  std::string tenths;
+  for (int i = 0; i < 10; ++i) tenths += "0.1 ";
+  struct Case {
+    std::string text;
+    const char *err;
+  } cases[] = {
+      {"0.25 0.25\n0.5\n", ""},
+      {tenths, ""},  // 0.1 ten times is not exactly 1 in binary
+      {"0.5 0.4999995\n", ""},
+      {"0.5 0.499998\n", "needfile: the 2 need values sum to 0.999998, not 1\n"},
+      {"0.25 0.25\n", "needfile: the 2 need values sum to 0.5, not 1\n"},
+      {"0.5 0.25 x 0.25\n",
+       "needfile line 1: \"x\" is not a number; the reading stops there and the rest of the file "
+       "is ignored\nneedfile: the 2 need values sum to 0.75, not 1\n"},
+      {"", "needfile: the file holds no numbers\n"},
+      {"x 1\n",
+       "needfile line 1: \"x\" is not a number; the reading stops there and the rest of the file "
+       "is ignored\nneedfile: the file holds no numbers\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(need_messages(c.text), c.err) << c.text;
 }
 
 TEST(CompexFile, BeyondTheOldCapacity) {

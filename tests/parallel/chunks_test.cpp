@@ -4,9 +4,11 @@
 #include "parallel/chunks.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -303,6 +305,77 @@ TEST(Options, ThoseThatStopTheProgramAreFound) {
   std::remove(nested.c_str());
   std::remove(outer.c_str());
   std::remove(plain.c_str());
+}
+
+// A program's options read as the program reads them: "@@" is the program name followed by
+// ".opt" in the current folder, an odd double quote is split as the library splits it, a file
+// that names itself ends at the library's nesting bound, the environment's value comes first,
+// a bare word ends the scan, and the last setting of a table is the one read.
+TEST(ProgramOptions, ReadAsTheProgramReadsThem) {
+  const std::string dir = ::testing::TempDir() + "partscore_program_options";
+  std::string here(4096, '\0');
+  ASSERT_NE(getcwd(here.data(), here.size()), nullptr);
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::ofstream("scorecost.opt") << "--needfile=n.txt\n--help\n";
+  std::ofstream("quote.opt") << "; printed on 8.5\" paper\n--needfile=q.txt \"--compexfile=a b\n";
+  std::ofstream("self.opt") << "--nhalf=1\n@self.opt\n";
+  std::ofstream("long.opt") << "--nhalf=1" << std::string(3000, ' ') << "--version\n";
+  setenv("PARTSCORE_TEST_OPTS", "--nhalf=2 --menu", 1);
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    const char *env;
+    const char *word, *where;  // nullptr: nothing stops
+    Files tables;
+  } cases[] = {
+      {"/usr/local/bin/scorecost", {"@@"}, nullptr, "--help", " (in @scorecost.opt)", {}},
+      {"scorecost", {"@", "@"}, nullptr, "--help", " (in @scorecost.opt)", {}},
+      {"scorecomplexity", {"@@", "--nhalf=1"}, nullptr, nullptr, nullptr, {}},
+      {"scorecost",
+       {"@quote.opt"},
+       nullptr,
+       nullptr,
+       nullptr,
+       {{"needfile", "q.txt"}, {"compexfile", "a b"}}},
+      {"scorecost",
+       {"@self.opt", "--needfile=s.txt"},
+       nullptr,
+       nullptr,
+       nullptr,
+       {{"needfile", "s.txt"}}},
+      {"scorecost", {"@long.opt"}, nullptr, "--version", " (in @long.opt)", {}},
+      {"scorecost",
+       {"--needfile=n.txt"},
+       "PARTSCORE_TEST_OPTS",
+       "--menu",
+       " (in $PARTSCORE_TEST_OPTS)",
+       {}},
+      {"scorecost", {"--nhalf=3", "--help"}, nullptr, "--help", "", {}},
+      {"scorecost", {"stray", "--help"}, nullptr, nullptr, nullptr, {}},
+      {"scorecost", {"--nhalf=3", "--", "--help"}, nullptr, nullptr, nullptr, {}},
+      {"scorecost",
+       {"--needfile=a", "--partfile=p", "--outfile=o", "--needfile", "b", "--compexfile="},
+       nullptr,
+       nullptr,
+       nullptr,
+       {{"needfile", "b"}, {"compexfile", ""}}},
+  };
+  for (const auto &c : cases) {
+    const auto got = chunks::read_program_options(c.program, c.args, c.env);
+    const std::string label = c.program + " " + c.args[0];
+    ASSERT_EQ(got.stopper.has_value(), c.word != nullptr) << label;
+    if (c.word) {
+      EXPECT_EQ(got.stopper->word, c.word) << label;
+      EXPECT_EQ(got.stopper->where, c.where) << label;
+    } else {
+      EXPECT_EQ(got.tables(), c.tables) << label;
+    }
+  }
+  unsetenv("PARTSCORE_TEST_OPTS");
+  ASSERT_EQ(chdir(here.c_str()), 0);
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# installed_test.sh BUILD DIR: cmake --install puts partscore-parallel into bin/, its helper into
-# libexec/partscore/, the bundled example and the Slurm recipes into share/partscore/examples/;
+# installed_test.sh BUILD DIR: cmake --install puts partscore-parallel into bin/ (one program, no
+# helper beside it), the bundled example and the Slurm recipes into share/partscore/examples/;
 # a copy of the installed example scored from there by the installed runner is the single run's.
 set -euo pipefail
 build=$1 dir=$2
@@ -8,7 +8,7 @@ rm -rf "$dir"
 mkdir -p "$dir"
 cmake --install "$build" --prefix "$dir/prefix" >/dev/null
 share=share/partscore/examples
-for f in bin/partscore-parallel libexec/partscore/partscore-chunks \
+for f in bin/partscore-parallel \
   share/man/man1/partscore-parallel.1 $share/small/partitions.txt $share/small/scorecost.opt \
   $share/small/scorecomplexity.opt $share/small/README.md $share/slurm/partscore.sbatch \
   $share/slurm/partscore-array.sbatch $share/slurm/srun-ssh; do

@@ -482,6 +482,135 @@ EOF
     no_leftovers
     ;;
 
+  program_default_options)
+    # "@@" reads the program's default options file (its name followed by ".opt") as the program
+    # does: an option there that stops the program is refused, also at the end of a line longer
+    # than the Options library's line limit, and so is OUT naming a table that only it names;
+    # otherwise the run scores as a single run with "@@" does.
+    make_world
+    cd world
+    cp scorecost.opt tables.opt
+    for stop in help long_line; do
+      case $stop in
+        help) { cat tables.opt; echo --help; } >scorecost.opt ;;
+        long_line) { cat tables.opt; printf -- '--nhalf=40%3000s--version\n' ''; } >scorecost.opt ;;
+      esac
+      status=0
+      "$pp" --partfile mixed.txt --outfile stop.out -- "$cost" @@ >stop.stdout 2>stop.err || status=$?
+      [ $status = 2 ] || fail "@@ with $stop: status $status"
+      grep -q "^partscore-parallel: OPTIONS must score: '--\(help\|version\)' (in @scorecost.opt) " \
+        stop.err || { cat stop.err >&2; fail "@@ with $stop: no message"; }
+      [ ! -s stop.stdout ] && [ ! -e stop.out ] || fail "@@ with $stop: something was written"
+    done
+    cp tables.opt scorecost.opt
+    cp compex.txt compex.orig
+    status=0
+    "$pp" --partfile mixed.txt --outfile compex.txt -- "$cost" @@ 2>same.err || status=$?
+    [ $status = 1 ] || fail "@@ naming OUT: status $status"
+    grep -qx "partscore-parallel: --outfile names the same file as --compexfile (compex.txt)" \
+      same.err || { cat same.err >&2; fail "@@ naming OUT: no message"; }
+    cmp -s compex.txt compex.orig || fail "the table named by @@ was replaced"
+    "$cost" @@ --partfile=mixed.txt --outfile=atat.single.out 2>atat.single.err
+    "$pp" --chunk 2k --partfile mixed.txt --outfile atat.out -- "$cost" @@ 2>atat.err ||
+      { cat atat.err >&2; fail "@@: status"; }
+    same atat.single.out atat.out
+    same atat.single.err atat.err
+    cd ..
+    no_leftovers
+    ;;
+
+  unbalanced_quote)
+    # An options file with an odd number of double quotes (in a comment) is read as the program
+    # reads it: the run scores as a single run does.
+    make_world
+    cd world
+    { echo '; printed on 8.5" paper'; cat scorecost.opt; } >quote.opt
+    "$cost" @quote.opt --partfile=mixed.txt --outfile=quote.single.out 2>quote.single.err
+    "$pp" --chunk 2k --partfile mixed.txt --outfile quote.out -- "$cost" @quote.opt 2>quote.err ||
+      { cat quote.err >&2; fail "status"; }
+    same quote.single.out quote.out
+    same quote.single.err quote.err
+    cd ..
+    no_leftovers
+    ;;
+
+  sigkill_resume)
+    # The runner alone killed by SIGKILL: GNU parallel and its jobs end with it instead of going
+    # on in the work folder, and a --resume started at once waits for them (or refuses, naming
+    # the folder, while they live); it gives the single run's file, every chunk scored once.
+    make_world
+    slow=$dir/slow-scorecomplexity
+    printf '#!/bin/sh\necho $$ >>"%s/pids.$PARTSCORE_TEST_RUN"\nsleep 0.3\nexec %s "$@"\n' \
+      "$dir" "$complexity" >"$slow"
+    chmod +x "$slow"
+    single complexity mixed.txt k9
+    resume_k9() {
+      (cd world && PARTSCORE_TEST_RUN=$1 exec "$pp" --jobs-per-host 2 --chunk 300 --joblog k9.log \
+        ${2:+"$2"} --partfile mixed.txt --outfile k9.out -- "$slow" @scorecomplexity.opt \
+        2>k9.err)
+    }
+    (cd world && PARTSCORE_TEST_RUN=killed exec "$pp" --jobs-per-host 2 --chunk 300 \
+      --joblog k9.log --partfile mixed.txt --outfile k9.out -- "$slow" @scorecomplexity.opt \
+      2>k9.err) &
+    runner=$!
+    for _ in $(seq 1 600); do
+      [ "$(joblog_entries world/k9.log.chunks/joblog.run)" -lt 3 ] || break
+      sleep 0.05
+    done
+    kill -KILL "$runner"
+    wait "$runner" 2>/dev/null || true
+    resume_k9 resumed --resume &
+    resumed=$!
+    # Nothing of the killed run goes on: a moment after the kill no job of it is alive, and none
+    # is started after that.
+    sleep 1
+    started=$(wc -l <pids.killed)
+    sleep 1
+    [ "$(wc -l <pids.killed)" = "$started" ] || fail "the killed run started jobs after its end"
+    while read -r pid; do
+      ! kill -0 "$pid" 2>/dev/null || fail "a job of the killed run is still running ($pid)"
+    done <pids.killed
+    status=0
+    wait "$resumed" || status=$?
+    if [ $status = 1 ]; then
+      grep -qF "jobs of an earlier run are still running in $dir/world/k9.log.chunks" world/k9.err ||
+        { cat world/k9.err >&2; fail "refused without naming the folder"; }
+      status=0
+      resume_k9 again --resume || status=$?
+    fi
+    [ $status = 0 ] || { cat world/k9.err >&2; fail "resume: status $status"; }
+    same world/k9.single.out world/k9.out
+    same world/k9.single.err world/k9.err
+    twice=$(awk -F'\t' 'NR > 1 && $7 == 0 { n[$1]++ } END { for (s in n) if (n[s] > 1) print s }' \
+      world/k9.log)
+    [ -z "$twice" ] || fail "chunks scored twice: $twice"
+    no_leftovers
+    ;;
+
+  full_work_folder)
+    # The work folder on a file system that fills up while the chunks run: the run fails with
+    # the reason, naming the file it could not write, and leaves OUT as it was.
+    [ "$(id -u)" = 0 ] || { echo "skipped: mounting a tmpfs needs root"; exit 77; }
+    make_world
+    mkdir -p full
+    mount -t tmpfs -o size=512k partscore-test "$dir/full" ||
+      { echo "skipped: no tmpfs could be mounted"; exit 77; }
+    trap 'umount "$dir/full"; stop_sshd' EXIT
+    fill=$dir/fill-scorecost
+    printf '#!/bin/sh\ncat /dev/zero >>"%s/full/fill" 2>/dev/null\nexec %s "$@"\n' "$dir" "$cost" \
+      >"$fill"
+    chmod +x "$fill"
+    echo old >full/res.out
+    status=0
+    (cd world && "$pp" --chunk 2k --partfile mixed.txt --outfile "$dir/full/res.out" -- "$fill" \
+      @scorecost.opt 2>full.err) || status=$?
+    [ $status = 1 ] || { cat world/full.err >&2; fail "status $status"; }
+    grep -q "^partscore-parallel: couldn't write $dir/full/res\.out\.chunks\.[A-Za-z0-9]*/out\.[0-9]*: No space left on device$" \
+      world/full.err || { cat world/full.err >&2; fail "no reason given"; }
+    [ "$(cat full/res.out)" = old ] || fail "the result file was changed"
+    [ "$(ls -A full | tr '\n' ' ')" = "fill res.out " ] || fail "left in the folder: $(ls -A full)"
+    ;;
+
   *)
     fail "unknown case $case"
     ;;

@@ -19,6 +19,7 @@
 #include "text/lines.h"
 #include "text/messages.h"
 #include "text/piececut.h"
+#include "text/results.h"
 #include "text/tokens.h"
 
 namespace {
@@ -52,6 +53,29 @@ TEST(Tokens, AnyWhiteSpaceSeparates) {
       {std::string("x\0y z", 5), {std::string("x\0y", 3), "z"}},
   };
   for (const Case &c : cases) EXPECT_EQ(tokens(c.line), c.want) << c.line;
+}
+
+// The line that ends the partitions, for the programs' reader and the runner's cutter alike: its
+// first token begins with "A", whatever white space comes before it; the cutter asks with the
+// first character after the leading white space alone.
+TEST(EndOfPartitions, FirstTokenBeginsWithA) {
+  struct Case {
+    std::string line;
+    bool ends;
+  } cases[] = {
+      {"A", true},         {"A\n", true},
+      {"  A 3 4\n", true}, {"\t\r\v\fAbc", true},
+      {"Axyz 1", true},    {"", false},
+      {"\n", false},       {" \t \n", false},
+      {"a", false},        {"3 A", false},
+      {"B A", false},      {"+A", false},
+      {"\xc1", false},     {std::string("\0A", 2), false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(text::ends_partitions(c.line), c.ends) << c.line;
+  const char first = 'A';
+  EXPECT_TRUE(text::ends_partitions({&first, 1}));
+  static_assert(text::ends_partitions(" A"));
+  static_assert(text::kNoDerivationText == "999999");
 }
 
 TEST(WholeNumbers, SignAndDigitsOnly) {

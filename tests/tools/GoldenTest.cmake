@@ -2,7 +2,7 @@
 #     COMMAND <exe-or-target-genex> [args...]
 #     [STATUS <n>]            expected exit status (default 0)
 #     [STDIN <file>]          file fed to standard input (default: empty input)
-#     [FIXTURE <dir>]         files copied into a fresh working directory first
+#     [FIXTURE <dirs>...]     files copied into a fresh working directory first
 #     [GOLDEN <dir>]          folder of golden files (default: tests/<dir>/golden)
 #     [OUTPUTS <files>...]    files the program writes, compared with <GOLDEN>/<name>.<file>
 #     [ENV <VAR=value>...]    extra environment for the program
@@ -17,7 +17,7 @@
 set(_PARTSCORE_GOLDEN_RUNNER ${CMAKE_CURRENT_LIST_DIR}/golden_runner.cmake)
 
 function(partscore_golden_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 G "NO_STDERR" "STATUS;STDIN;FIXTURE;GOLDEN" "COMMAND;OUTPUTS;ENV")
+  cmake_parse_arguments(PARSE_ARGV 1 G "NO_STDERR" "STATUS;STDIN;GOLDEN" "COMMAND;FIXTURE;OUTPUTS;ENV")
   if(NOT G_COMMAND)
     message(FATAL_ERROR "partscore_golden_test(${name}): COMMAND is required")
   endif()
@@ -28,7 +28,7 @@ function(partscore_golden_test name)
     set(G_GOLDEN ${CMAKE_CURRENT_SOURCE_DIR}/golden)
   endif()
   set(script "")
-  foreach(var COMMAND OUTPUTS ENV)
+  foreach(var COMMAND FIXTURE OUTPUTS ENV)
     string(APPEND script "set(G_${var})\n")
     foreach(item IN LISTS G_${var})
       string(APPEND script "list(APPEND G_${var} [==[${item}]==])\n")
@@ -37,7 +37,6 @@ function(partscore_golden_test name)
   string(APPEND script "set(G_NAME [==[${name}]==])\n")
   string(APPEND script "set(G_STATUS [==[${G_STATUS}]==])\n")
   string(APPEND script "set(G_STDIN [==[${G_STDIN}]==])\n")
-  string(APPEND script "set(G_FIXTURE [==[${G_FIXTURE}]==])\n")
   string(APPEND script "set(G_GOLDEN [==[${G_GOLDEN}]==])\n")
   string(APPEND script "set(G_NO_STDERR ${G_NO_STDERR})\n")
   string(APPEND script "set(G_WORK [==[${CMAKE_CURRENT_BINARY_DIR}/work/${name}]==])\n")

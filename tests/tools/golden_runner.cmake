@@ -1,13 +1,14 @@
 # Runs one golden case; the variables G_* come from the generated case file.
 file(REMOVE_RECURSE ${G_WORK})
 file(MAKE_DIRECTORY ${G_WORK})
-if(G_FIXTURE)
-  # Result files that a run left in the fixture folder (tools/run-example writes them beside the
-  # bundled example) are not inputs: no fixture holds a tracked *.out or frontier file.
-  file(COPY ${G_FIXTURE}/ DESTINATION ${G_WORK} PATTERN "*.out" EXCLUDE
+# Result files that a run left in the fixture folder (tools/run-example writes them beside the
+# bundled example) are not inputs: no fixture holds a tracked *.out or frontier file. With more
+# than one fixture folder, a later one adds its files to the earlier ones'.
+foreach(fixture IN LISTS G_FIXTURE)
+  file(COPY ${fixture}/ DESTINATION ${G_WORK} PATTERN "*.out" EXCLUDE
        PATTERN "frontier.png" EXCLUDE PATTERN "frontier.frontier.txt" EXCLUDE
        PATTERN "frontier.tsv" EXCLUDE)
-endif()
+endforeach()
 
 set(input_args)
 if(G_STDIN)

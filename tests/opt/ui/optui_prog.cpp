@@ -337,6 +337,8 @@ int main(int argc, char **argv) {
   }
   if (const char *e = env("OPTUI_DEFAULTFILE")) optDefaultFile(e);
   if (env("OPTUI_NOMENU")) optDisableMenu();
+  if (const char *e = env("OPTUI_REFUSE")) optRefuseUnknown(atoi(e));
+  if (const char *e = env("OPTUI_ENVNAME")) optEnvVarName(e);
   if (env("OPTUI_ADDUSAGE")) optAdditionalUsage(additional_usage);
 
   if (which == "usage")
