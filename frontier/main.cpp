@@ -113,7 +113,8 @@ std::string no_picture(const frontier::Params &ps, const frontier::Table &table)
 }  // namespace
 
 int main(int argc, char **argv) {
-  const frontier::Params ps = frontier::parameters_getps(&argc, &argv);
+  frontier::Params ps;
+  if (const int status = frontier::parameters_getps(&argc, &argv, ps)) return status;
   if (const std::string refused = check(ps); !refused.empty()) return fail(refused);
   frontier::install_signal_cleanup();
 

@@ -22,7 +22,7 @@ std::string take(char *text, const char *fallback) {
 
 }  // namespace
 
-Params parameters_getps(int *argc, char ***argv) {
+int parameters_getps(int *argc, char ***argv, Params &ps) {
   char *complexity = nullptr;
   char *cost = nullptr;
   char *outfile = kStandardStream;
@@ -45,13 +45,7 @@ Params parameters_getps(int *argc, char ***argv) {
 
   opt(argc, argv);
   opt_free();
-  // A word the scan could not place ended it: every option after it would be lost.
-  if (*argc > 1) {
-    std::fputs(text::unexpected_argument("partscore-frontier", (*argv)[1]).c_str(), stderr);
-    std::exit(1);
-  }
-
-  Params ps;
+  ps = Params();
   ps.complexity = take(complexity, "");
   ps.cost = take(cost, "");
   ps.outfile = take(outfile, "");
@@ -59,7 +53,12 @@ Params parameters_getps(int *argc, char ***argv) {
   ps.frontier_only = frontier_only != 0;
   ps.logcost = logcost != 0;
   ps.plot_timeout = plot_timeout;
-  return ps;
+  // A word the scan could not place ended it: every option after it would be lost.
+  if (*argc > 1) {
+    std::fputs(text::unexpected_argument("partscore-frontier", (*argv)[1]).c_str(), stderr);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace frontier

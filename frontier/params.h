@@ -16,8 +16,8 @@ struct Params {
 };
 
 // Registers the options, processes the command line (and whatever options files, menu or
-// directives it names) and releases the option registry. Ends the process with status 1 after
-// a word that is not an option.
-Params parameters_getps(int *argc, char ***argv);
+// directives it names) into ps and releases the option registry. Returns the exit status: 0, or
+// 1 after the message about a word that is not an option.
+[[nodiscard]] int parameters_getps(int *argc, char ***argv, Params &ps);
 
 }  // namespace frontier

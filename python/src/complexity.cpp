@@ -21,10 +21,10 @@ namespace {
 using scorer::ComplexityWorker;
 using scorer::ComponentData;
 using scorer::MAXLINE;
-using scorer::ps;
+using scorer::ScorerParams;
 using scorer::SearchLimits;
 
-// The loader takes the file names from the program's parameter block: one loading at a time.
+// One loading at a time.
 std::mutex loading;
 
 void set_name(char *field, const std::string &name, const char *option) {
@@ -50,6 +50,7 @@ class ComplexityTables {
     {
       py::gil_scoped_release nogil;
       std::lock_guard<std::mutex> lk(loading);
+      ScorerParams ps;  // the loader takes the file names from the program's parameter block
       set_name(ps.enumindfile, files_[0], "enumind");
       set_name(ps.cxcfile, files_[1], "cxc");
       set_name(ps.depfile, files_[2], "dep");
@@ -57,7 +58,7 @@ class ComplexityTables {
       set_name(ps.rmatfile, files_[4], "rmat");
       cd_ = std::make_unique<ComponentData>();
       const auto sink = [&messages](std::string_view m) { messages.append(m); };
-      status = scorer::loadtables(cd_.get(), pool_.threads(), size_t{1} << 18, sink);
+      status = scorer::loadtables(cd_.get(), ps, pool_.threads(), size_t{1} << 18, sink);
       if (status == 0) status = scorer::preparesearch(cd_.get());
       if (status != 0) cd_.reset();
     }

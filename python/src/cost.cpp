@@ -19,12 +19,11 @@ namespace python {
 namespace {
 
 using cost::CostData;
+using cost::CostParams;
 using cost::CostWorker;
 using cost::kNameField;
-using cost::ps;
 
-// The loader takes the file names and nhalf from the program's parameter block: one loading at
-// a time.
+// One loading at a time.
 std::mutex loading;
 
 void set_name(char *field, const std::string &name, const char *option) {
@@ -47,12 +46,13 @@ class CostTables {
     {
       py::gil_scoped_release nogil;
       std::lock_guard<std::mutex> lk(loading);
+      CostParams ps;  // the loader takes the file names and nhalf from the parameter block
       set_name(ps.needfile, need_, "need");
       set_name(ps.compexfile, compex_, "compex");
       ps.nhalf = nhalf_;
       data_ = std::make_unique<CostData>();
       const auto sink = [&messages](std::string_view m) { messages.append(m); };
-      status = cost::loadcosttables(data_.get(), pool_.threads(), size_t{1} << 18, sink);
+      status = cost::loadcosttables(data_.get(), ps, pool_.threads(), size_t{1} << 18, sink);
       if (status != 0) data_.reset();
     }
     return py::make_tuple(status, messages);
