@@ -19,9 +19,9 @@ namespace python {
 namespace {
 
 using cost::CostData;
+using cost::CostParams;
 using cost::CostWorker;
 using cost::kNameField;
-using cost::CostParams;
 
 // One loading at a time.
 std::mutex loading;
