@@ -106,17 +106,18 @@ def _failure(text):
     return ValueError(text)
 
 
-def _warn(messages, category):
+def _warn(messages, category, stacklevel=3):
+    """Each line of the messages as a warning, shown at the caller of the package's function."""
     for message in messages:
         for line in message.splitlines():
-            _warnings.warn(line, category, stacklevel=3)
+            _warnings.warn(line, category, stacklevel=stacklevel)
 
 
 def _loaded(status, messages):
     """Warns with the messages of a loading; raises its failure when status is not 0."""
     lines = messages.splitlines()
     failure = lines.pop() if status != 0 and lines else None
-    _warn(lines, TableWarning)
+    _warn(lines, TableWarning, stacklevel=4)
     if status != 0:
         raise _failure(failure or "the tables could not be loaded")
 
