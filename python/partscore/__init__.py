@@ -51,6 +51,7 @@ __all__ = [
     "Complexity",
     "ComplexityScores",
     "Cost",
+    "ExactScores",
     "PartitionWarning",
     "TableWarning",
     "frontier",
@@ -81,6 +82,17 @@ class ComplexityScores(NamedTuple):
 
     complexity: _np.ndarray
     size: _np.ndarray
+
+
+class ExactScores(NamedTuple):
+    """The result of ``Complexity.score(..., exact=True)``: ``complexity`` and ``size`` as in
+    ``ComplexityScores``, and ``proven``, a bool array: True where the exact search proved the
+    complexity the lowest total (the program's third column with ``--exact=1``).
+    """
+
+    complexity: _np.ndarray
+    size: _np.ndarray
+    proven: _np.ndarray
 
 
 # --- messages and failures -------------------------------------------------------------
@@ -242,7 +254,8 @@ class Complexity:
         """The number of enumeration numbers in the enumeration table (1..nenumind are valid)."""
         return self._tables.nenumind
 
-    def score(self, partitions, nsearch=10000, rheuristic=1, subscore=0):
+    def score(self, partitions, nsearch=10000, rheuristic=1, subscore=0, exact=False,
+              exactnodes=1000000):
         """Scores partitions: a ``ComplexityScores`` (complexity, size) of two int32 arrays.
 
         ``partitions`` is in any of the package's forms (see ``help(partscore)``); each
@@ -252,19 +265,27 @@ class Complexity:
         accepted and not consulted. A partition with an enumeration number outside the
         table, a concept named twice or (in a file) a token that is not a whole number is
         refused: scored 999999 with its size, and a ``PartitionWarning`` with the program's
-        text. Ctrl-C stops the call with ``KeyboardInterrupt``.
+        text. With ``exact=True`` (the program's ``--exact=1``) each partition is also searched
+        exactly, from the default search's result, spending at most ``exactnodes`` search
+        nodes (``--exactnodes``), and the result is an ``ExactScores`` (complexity, size,
+        proven). Ctrl-C stops the call with ``KeyboardInterrupt``.
         """
         del subscore  # accepted, not consulted (as the program's --subscore)
+        if exact and exactnodes < 1:
+            raise ValueError("exactnodes must be at least 1")
+        nodes = exactnodes if exact else 0
         values, offsets = _csr(partitions)
         try:
             if offsets is None:
-                best, size, messages = self._tables.score_file(values, nsearch, rheuristic)
+                best, size, proven, messages = self._tables.score_file(
+                    values, nsearch, rheuristic, nodes)
             else:
-                best, size, messages = self._tables.score(values, offsets, nsearch, rheuristic)
+                best, size, proven, messages = self._tables.score(
+                    values, offsets, nsearch, rheuristic, nodes)
         except _core.Failure as e:
             raise _failure(str(e)) from None
         _warn(messages, PartitionWarning)
-        return ComplexityScores(best, size)
+        return ExactScores(best, size, proven) if exact else ComplexityScores(best, size)
 
     def __repr__(self):
         return (f"partscore.Complexity(enumind={self._files['enumind']!r}, ..., "
@@ -390,10 +411,19 @@ def _columns(value, names, what):
         return [_np.asarray(value[n]) for n in names]
     if len(names) == 1 and not isinstance(value, (tuple, dict)):
         return [_np.asarray(value)]
-    if isinstance(value, tuple) and len(value) == len(names):
-        return [_np.asarray(v) for v in value]
+    if isinstance(value, tuple) and len(value) in (len(names), len(names) + 1):
+        return [_np.asarray(v) for v in value[: len(names)]]
     raise TypeError(f"{what} must be {' and '.join(names)} as arrays, a result of "
                     "read_results or the path of a result file")
+
+
+def _proven(complexity):
+    """The proven column of an exact result (ExactScores, or read_results of three columns)."""
+    if isinstance(complexity, ExactScores):
+        return _np.asarray(complexity.proven)
+    if hasattr(complexity, "keys") and "proven" in complexity.keys():
+        return _np.asarray(complexity["proven"])
+    return None
 
 
 def _attested_names(attested, rows):
@@ -437,12 +467,14 @@ def frontier(complexity, cost, attested=None):
     rows have both scores no higher and one lower; missing where a score is) and
     ``frontier`` (True for a row that none beats). With ``attested`` (a dict {line: name}
     or the path of a file of ``LINE<TAB>NAME`` lines, ``#`` comments), a column ``name``
-    marks those rows.
+    marks those rows. An exact result (``ExactScores``, or a result file of three columns)
+    adds the column ``proven``.
 
     A pandas DataFrame when pandas is installed (``complexity`` and ``beaten_by`` as the
     nullable ``Int64``), else a dict of numpy arrays (missing values as ``nan``).
     """
     best, size = _columns(complexity, ("complexity", "size"), "complexity")
+    proven = _proven(complexity)
     (costs,) = _columns(cost, ("cost",), "cost")
     if best.ndim != 1 or size.shape != best.shape or costs.shape != best.shape:
         raise ValueError(f"complexity, size and cost must be 1-D arrays of one length, not "
@@ -462,6 +494,10 @@ def frontier(complexity, cost, attested=None):
         "beaten_by": beaten,
         "frontier": on,
     }
+    if proven is not None:
+        if proven.shape != best.shape:
+            raise ValueError("proven must have one value per partition")
+        columns["proven"] = proven.astype(bool)
     names = _attested_names(attested, rows) if attested is not None else None
     pandas = _pandas()
     if pandas is None:
