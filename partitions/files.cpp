@@ -45,13 +45,17 @@ bool sorted_numbers(const pipeline::PartitionLine &p, long ncategories,
 }
 
 void append_line(std::string &out, const std::vector<uint32_t> &numbers) {
-  char buf[16];
+  // Written in place: room for the longest numbers first, cut back to what was written.
+  const size_t at = out.size();
+  out.resize(at + numbers.size() * 11 + 1);
+  char *p = out.data() + at;
+  char *const end = out.data() + out.size();
   for (size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) out += ' ';
-    const auto r = std::to_chars(buf, buf + sizeof buf, numbers[i]);
-    out.append(buf, r.ptr);
+    if (i > 0) *p++ = ' ';
+    p = std::to_chars(p, end, numbers[i]).ptr;
   }
-  out += '\n';
+  *p++ = '\n';
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 LineOutput::LineOutput(const std::string &name) : name_(name) {

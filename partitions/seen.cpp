@@ -7,9 +7,15 @@
 namespace partitions {
 
 uint64_t Seen::hash_of(std::span<const uint32_t> numbers) {
+  // Two numbers a step, each step a multiplication; mixed well once at the end.
   uint64_t h = numbers.size();
-  for (uint32_t c : numbers) h = splitmix64(h ^ c);
-  return h;
+  size_t i = 0;
+  for (; i + 1 < numbers.size(); i += 2) {
+    h = (h ^ (uint64_t{numbers[i]} << 32 | numbers[i + 1])) * 0x9e3779b97f4a7c15ULL;
+    h ^= h >> 29;
+  }
+  if (i < numbers.size()) h = (h ^ numbers[i]) * 0x9e3779b97f4a7c15ULL;
+  return splitmix64(h);
 }
 
 bool Seen::same(uint64_t at, std::span<const uint32_t> numbers) const {

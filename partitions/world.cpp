@@ -18,15 +18,6 @@ std::vector<int> Items::list() const {
   return v;
 }
 
-std::pair<size_t, size_t> World::with_lowest(int i, int lo, int hi) const {
-  lo = std::max(lo, 1);
-  hi = std::min(hi, largest);
-  if (lo > hi) return {0, 0};
-  const size_t row = static_cast<size_t>(i) * static_cast<size_t>(largest + 2);
-  return {size_first_[row + static_cast<size_t>(lo)],
-          size_first_[row + static_cast<size_t>(hi) + 1]};
-}
-
 void World::index() {
   largest = 0;
   for (long c = 1; c <= ncategories(); ++c) {

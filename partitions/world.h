@@ -4,6 +4,7 @@
 // that can cover an item are found without looking at all of them.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <span>
@@ -87,7 +88,14 @@ struct World {
   }
   // The same categories with lo..hi items (1 <= lo), by size and then number: where they
   // begin and end in sized().
-  std::pair<size_t, size_t> with_lowest(int i, int lo, int hi) const;
+  std::pair<size_t, size_t> with_lowest(int i, int lo, int hi) const {
+    lo = std::max(lo, 1);
+    hi = std::min(hi, largest);
+    if (lo > hi) return {0, 0};
+    const size_t row = static_cast<size_t>(i) * static_cast<size_t>(largest + 2);
+    return {size_first_[row + static_cast<size_t>(lo)],
+            size_first_[row + static_cast<size_t>(hi) + 1]};
+  }
   // A category of the order by lowest item, size and number: its items and its number side by
   // side, so that a draw reads one place.
   struct Sized {
