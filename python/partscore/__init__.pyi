@@ -77,4 +77,5 @@ def frontier(
     complexity: Union[ComplexityScores, Tuple[npt.ArrayLike, npt.ArrayLike], Columns, PathLike],
     cost: Union[npt.ArrayLike, Columns, PathLike],
     attested: Mapping[int, str] | PathLike | None = ...,
+    threads: int | None = ...,
 ) -> Columns: ...
