@@ -1,5 +1,7 @@
 #include "partitions/check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -146,7 +148,9 @@ int check(const Settings &s) {
 
   const std::string label = "partfile " + s.partfile;
   pipeline::PartitionReader reader(lines, label);
-  pipeline::Progress progress(kProgram, 0);
+  struct stat st {};
+  const bool regular = fstat(lines.fd(), &st) == 0 && S_ISREG(st.st_mode);
+  pipeline::Progress progress(kProgram, regular ? static_cast<uint64_t>(st.st_size) : 0);
   Checker checker(w);
   Seen seen;
   pipeline::PartitionLine p;
@@ -176,7 +180,7 @@ int check(const Settings &s) {
         if (!out->add(text)) break;
       }
     }
-    progress.update(total, 0);
+    progress.update(total, lines.consumed());
   }
   progress.message(reader.ending());
   int status = 0;

@@ -43,9 +43,8 @@ void Seen::grow() {
   }
 }
 
-int64_t Seen::insert(std::span<const uint32_t> numbers, int64_t tag) {
+int64_t Seen::insert(std::span<const uint32_t> numbers, uint64_t hash, int64_t tag) {
   if (2 * (count_ + 1) > slots_.size()) grow();
-  const uint64_t hash = hash_of(numbers);
   Slot &s = slots_[probe(numbers, hash)];
   if (s.at != 0) {
     const uint32_t *e = pool_.data() + s.at - 1;
