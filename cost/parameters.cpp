@@ -1,6 +1,5 @@
+#include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "cost/params.h"
 #include "opt.h"
@@ -8,16 +7,17 @@
 
 namespace cost {
 
-void parameters_getps(int *argc, char ***argv) {
-  for (const pipeline::FileOption &f : kFileOptions) std::memset(f.name, 0, kNameField);
-  ps.nhalf = 0;
+int parameters_getps(int *argc, char ***argv, CostParams &ps) {
+  ps = CostParams();
+  const std::array<pipeline::FileOption, 4> files = file_options(ps);
 
   optVersion(PARTSCORE_VERSION);
   // A misspelt option in an options file ends the run as it does on the command line, before
   // any file is read or written.
   optRefuseUnknown(1);
-  for (const pipeline::FileOption &f : kFileOptions) {
-    optrega(f.name, OPT_CSTRING, 0, f.option, f.help);
+  // The names point into ps, which the Options library writes.
+  for (const pipeline::FileOption &f : files) {
+    optrega(const_cast<char *>(f.name), OPT_CSTRING, 0, f.option, f.help);
   }
   optrega(&ps.nhalf, OPT_INT, 0, "nhalf", "people in first family tree");
 
@@ -26,8 +26,9 @@ void parameters_getps(int *argc, char ***argv) {
   // A word the scan could not place ended it: every option after it would be lost.
   if (*argc > 1) {
     std::fputs(text::unexpected_argument("scorecost", (*argv)[1]).c_str(), stderr);
-    std::exit(1);
+    return 1;
   }
+  return 0;
 }
 
 }  // namespace cost

@@ -1,6 +1,8 @@
 // Parameter record of scorecost.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "pipeline/startup.h"
@@ -19,23 +21,27 @@ struct CostParams {
   int32_t nhalf = 0;                 // items 1..nhalf form the first family tree
 };
 
-// The parameters of the run, filled by parameters_getps.
-extern CostParams ps;
-
-// The file options of scorecost in the order of their registration.
-inline constexpr pipeline::FileOption kFileOptions[] = {
-    {"outfile", ps.outfile, "output file", nullptr},
-    {"partfile", ps.partfile, "partitions", nullptr},
-    {"compexfile", ps.compexfile, "compexfile", "compexfile"},
-    {"needfile", ps.needfile, "needprobs", "needprobs"},
-};
-inline constexpr const pipeline::FileOption &kCompexFile = kFileOptions[2],
-                                            &kNeedFile = kFileOptions[3];
+// The file options of scorecost, naming the fields of ps, in the order of their registration;
+// ps must outlive them.
+inline std::array<pipeline::FileOption, 4> file_options(const CostParams &ps) {
+  return {{
+      {"outfile", ps.outfile, "output file", nullptr},
+      {"partfile", ps.partfile, "partitions", nullptr},
+      {"compexfile", ps.compexfile, "compexfile", "compexfile"},
+      {"needfile", ps.needfile, "needprobs", "needprobs"},
+  }};
+}
+// Where the table files are among them.
+inline constexpr size_t kCompexFile = 2, kNeedFile = 3;
 // The table files in the order the loader reads them.
-inline constexpr const pipeline::FileOption *kTableFiles[] = {&kNeedFile, &kCompexFile};
+inline std::array<pipeline::FileOption, 2> table_files(const CostParams &ps) {
+  const std::array<pipeline::FileOption, 4> f = file_options(ps);
+  return {f[kNeedFile], f[kCompexFile]};
+}
 
 // Gives every field of ps its initial value, registers the five options, processes the command
-// line into ps and releases the option registry.
-void parameters_getps(int *argc, char ***argv);
+// line into ps and releases the option registry. Returns the exit status: 0, or 1 after the
+// message about a word that is not an option.
+[[nodiscard]] int parameters_getps(int *argc, char ***argv, CostParams &ps);
 
 }  // namespace cost

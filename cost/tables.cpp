@@ -21,8 +21,6 @@
 
 namespace cost {
 
-CostParams ps;
-
 using load::Block;
 using load::Job;
 using load::Report;
@@ -273,16 +271,17 @@ std::string label(const pipeline::FileOption &f) {
 }
 
 // The loading steps: the need values, then the categories, which need them.
-void plan(load::Plan &p, CostData *data) {
-  p.table<NeedRules>(table_file(kNeedFile), data->need, label(kNeedFile));
+void plan(load::Plan &p, CostData *data, const std::array<pipeline::FileOption, 4> &files,
+          int32_t nhalf_value) {
+  p.table<NeedRules>(table_file(files[kNeedFile]), data->need, label(files[kNeedFile]));
   const int need = p.last();
-  p.action([data](Report &) {
-    data->nhalf = ps.nhalf;
+  p.action([data, nhalf_value](Report &) {
+    data->nhalf = nhalf_value;
     return true;
   });
   p.after({need});
   const int nhalf = p.last();
-  p.table<CompexRules>(table_file(kCompexFile), data, label(kCompexFile));
+  p.table<CompexRules>(table_file(files[kCompexFile]), data, label(files[kCompexFile]));
   p.after({nhalf});
 }
 
@@ -312,13 +311,17 @@ void readcompex(FILE *fp, CostData *data, const std::string &file) {
   read_file(fp, file, rules);
 }
 
-int loadcosttables(CostData *data, int threads, size_t chunk, const load::Sink &sink) {
+int loadcosttables(CostData *data, const CostParams &ps, int threads, size_t chunk,
+                   const load::Sink &sink) {
+  // The table files' names and messages, alive until the loading is done.
+  const std::array<pipeline::FileOption, 4> files = file_options(ps);
   return load::load(
-      threads, chunk, [&](load::Plan &p) { plan(p, data); }, [&] { *data = CostData(); }, sink);
+      threads, chunk, [&](load::Plan &p) { plan(p, data, files, ps.nhalf); },
+      [&] { *data = CostData(); }, sink);
 }
 
-int readcomponentdata(CostData *data) {
-  return loadcosttables(data, pipeline::threads("scorecost"));
+int readcomponentdata(CostData *data, const CostParams &ps) {
+  return loadcosttables(data, ps, pipeline::threads("scorecost"));
 }
 
 double scorepartitioncost(std::span<const int64_t> categories, const CostData &data) {

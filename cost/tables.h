@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cost/params.h"
 #include "load/tableload.h"
 
 namespace cost {
@@ -54,12 +55,13 @@ void readcompex(FILE *fp, CostData *data, const std::string &file = "compexfile"
 // included, and returns the exit status: 0, or 1 after a file that cannot be opened or read
 // ("couldn't read needprobs: ...", "couldn't read compexfile: ...") or tables that do not fit
 // into memory ("ERROR: malloc failed", without a line end), each reported on standard error.
-[[nodiscard]] int readcomponentdata(CostData *data);
+[[nodiscard]] int readcomponentdata(CostData *data, const CostParams &ps);
 
 // readcomponentdata on the given number of threads: 1 reads the files one after the other; more
 // read regular files side by side in chunks of about chunk bytes (a pipe on one thread), with
 // the same tables, messages and exit status. The messages go to sink.
-[[nodiscard]] int loadcosttables(CostData *data, int threads, size_t chunk = size_t{1} << 18,
+[[nodiscard]] int loadcosttables(CostData *data, const CostParams &ps, int threads,
+                                 size_t chunk = size_t{1} << 18,
                                  const load::Sink &sink = load::to_stderr);
 
 // The cost in bits of the partition made of the given categories, visited in order (a category

@@ -24,24 +24,32 @@
 // completion of least total derives every pending and every new concept by a derivation that
 // rule 1 keeps at this node: the lower bound below takes the minimum over those alone.
 //
-// Rule 2, lower bound: every pending concept p still needs one derivation, which costs at least
-// base(p), the cheapest derivation rule 1 keeps; every component of that derivation that is not
-// present yet is a new concept of the derivation set and costs at least its lowest derivation
-// (Facts::lowest). So p's derivation with its new components costs at least base(p) +
-// extra(p), extra(p) being the least over p's kept derivations of their complexity and the
-// lowest costs of their new components, less base(p). Two pending concepts whose kept
-// derivations name a common new concept may share it, which must then be paid once: pending
-// concepts are grouped by the new concepts their kept derivations name, and each group adds
-// the largest extra of its members only. Concepts of different groups are distinct, so
+// Rule 2, lower bound. Every pending concept p still needs one derivation, which costs at least
+// base(p), the cheapest derivation rule 1 keeps; and concepts that are not present yet (new)
+// cost at least their lowest derivation (Facts::lowest). For a new concept x, explored while
+// the concepts on the path to it are marked, let L(x) be the least over x's kept derivations d
+// of cx(d) plus B(d), and R(x) the set of new concepts that L looks at below x (x included):
+// B(d) is 0 without new unmarked components, L(m) for one, and L(m1) + L(m2) for two when
+// R(m1) and R(m2) are disjoint, else the larger of the two; at the last level L(x) is
+// lowest(x). By induction, any completion pays at least L(x) for its concepts in R(x): it
+// derives x by a kept derivation d (or one that costs at least the least found so far, where
+// the exploration stops), pays cx(d), and for disjoint regions the concepts of each, none of
+// them x, which is marked. The same for a pending concept p over its kept derivations gives
+// base(p) + extra(p) and the region R(p) of the new concepts it counts. Pending concepts are
+// grouped by the concepts their regions share: regions of different groups are disjoint, so
 //   total + sum over pending p of base(p) + sum over groups of their largest extra
 // is no higher than the total of any completion, and a node whose bound is not below the best
-// total found is cut. A pending concept without a derivation to keep ends its branch.
+// total found is cut; so is one where the bases and a single extra reach it. A pending concept
+// without a derivation to keep ends its branch. Regions grow quickly with the depth, and
+// overlapping ones fall back to a maximum, so the bound looks one level below the components
+// of a pending concept's derivations.
 //
 // Rule 3: a derivation whose complexity is BIGCOST or more gives a total that counts as none.
 //
 // The search takes the pending concept with the fewest derivations to keep (a single one is
-// no choice at all), and tries them in the order of their complexity plus the lowest costs of
-// their new components, so that good totals are found early and cut more.
+// no choice at all; among equals the dearest), and tries them in the order of their complexity
+// plus the lowest costs of their new components, so that good totals are found early and cut
+// more.
 
 namespace exact {
 
@@ -150,10 +158,57 @@ void Search::candidates(int c) {
   }
 }
 
+// Rule 2, the lower bound of new concept x and of the new concepts it brings, to `depth` more
+// levels (see the proof above); appends the concepts it counts to region_. Capped at BIGCOST.
+int64_t Search::deep(int x, int depth) {
+  region_.push_back(x);
+  if (depth == 0) return facts_.lowest[static_cast<size_t>(x)];
+  Slot &sx = slots_[static_cast<size_t>(x)];
+  sx.path = 1;
+  const size_t begin = cands_.size();
+  candidates(x);
+  int64_t least = BIGCOST;
+  for (size_t q = begin; q < cands_.size(); ++q) {
+    const D &d = t_.derivations[cands_[q]];
+    if (d.cx >= least) break;  // stored cheapest first
+    least = std::min(least, d.cx + brought(d, depth - 1));
+  }
+  erase_from(begin);
+  sx.path = 0;
+  return least;
+}
+
+// The lower bound of the new components of d (neither present nor on the path of deep), each
+// explored to `depth` levels: the sum of both when the concepts they count are distinct, else
+// the larger.
+int64_t Search::brought(const D &d, int depth) {
+  const Comps m(d);
+  auto fresh = [&](int32_t x) {
+    const Slot &s = slots_[static_cast<size_t>(x)];
+    return s.present == 0 && !s.path;
+  };
+  const bool a = !m.none() && fresh(m.a), b = !m.none() && m.b != m.a && fresh(m.b);
+  if (!a && !b) return 0;
+  if (!a || !b) return deep(a ? m.a : m.b, depth);
+  const size_t r0 = region_.size();
+  const int64_t va = deep(m.a, depth);
+  const size_t r1 = region_.size();
+  const int64_t vb = deep(m.b, depth);
+  if (++mark_ == std::numeric_limits<int32_t>::max()) {
+    for (Slot &s : slots_) s.mark = 0;
+    mark_ = 1;
+  }
+  for (size_t i = r0; i < r1; ++i) slots_[static_cast<size_t>(region_[i])].mark = mark_;
+  for (size_t i = r1; i < region_.size(); ++i) {
+    if (slots_[static_cast<size_t>(region_[i])].mark == mark_) return std::max(va, vb);
+  }
+  return std::min<int64_t>(va + vb, BIGCOST);
+}
+
 // Rule 2 (with non-negative complexities): the lower bound of every completion of this node,
 // or kUnreachable when a pending concept has no derivation left. *pick is the place in
 // pending_ of the concept to derive next.
-int64_t Search::lower_bound(int64_t total, int *pick) {
+int64_t Search::lower_bound(int64_t total, int64_t best, int *pick) {
   if (++stamp_ == std::numeric_limits<int32_t>::max()) {
     for (Slot &s : slots_) s.stamp = 0;
     stamp_ = 1;
@@ -161,6 +216,7 @@ int64_t Search::lower_bound(int64_t total, int *pick) {
   const size_t n = pending_.size();
   groups_.resize(n);
   extras_.assign(n, 0);
+  region_.clear();
   auto find = [&](int32_t i) {
     while (groups_[static_cast<size_t>(i)] != i) {
       groups_[static_cast<size_t>(i)] =
@@ -169,7 +225,7 @@ int64_t Search::lower_bound(int64_t total, int *pick) {
     }
     return i;
   };
-  int64_t bound = total;
+  int64_t bound = total, largest = 0;
   size_t fewest = std::numeric_limits<size_t>::max();
   int64_t dearest = -1;
   *pick = 0;
@@ -179,39 +235,45 @@ int64_t Search::lower_bound(int64_t total, int *pick) {
     candidates(p);
     const size_t kept = cands_.size() - begin;
     if (kept == 0) {
-      cands_.erase(cands_.begin() + static_cast<std::ptrdiff_t>(begin), cands_.end());
+      erase_from(begin);
       return kUnreachable;
     }
     groups_[i] = static_cast<int32_t>(i);
-    int64_t base = kUnreachable, least = kUnreachable;
-    for (size_t q = begin; q < cands_.size(); ++q) {
-      const D &d = t_.derivations[cands_[q]];
-      const Comps m(d);
-      int64_t with = d.cx;
-      auto reach = [&](int32_t x) {
-        Slot &s = slots_[static_cast<size_t>(x)];
-        if (s.present > 0) return;
-        with += facts_.lowest[static_cast<size_t>(x)];
+    const int64_t base = t_.derivations[cands_[begin]].cx;
+    int64_t least = kUnreachable;
+    if (facts_.nonnegative) {
+      Slot &sp = slots_[static_cast<size_t>(p)];
+      sp.path = 1;
+      const size_t r0 = region_.size();
+      for (size_t q = begin; q < cands_.size(); ++q) {
+        const D &d = t_.derivations[cands_[q]];
+        if (d.cx >= least) break;
+        least = std::min(least, d.cx + brought(d, depth_));
+      }
+      sp.path = 0;
+      for (size_t r = r0; r < region_.size(); ++r) {
+        Slot &s = slots_[static_cast<size_t>(region_[r])];
         if (s.stamp != stamp_) {
           s.stamp = stamp_;
           s.group = static_cast<int32_t>(i);
         } else {
-          const int32_t r = find(s.group), own = find(static_cast<int32_t>(i));
-          if (r != own) groups_[static_cast<size_t>(std::max(r, own))] = std::min(r, own);
+          const int32_t g = find(s.group), own = find(static_cast<int32_t>(i));
+          if (g != own) groups_[static_cast<size_t>(std::max(g, own))] = std::min(g, own);
         }
-      };
-      reach(m.a);
-      if (m.b != m.a) reach(m.b);
-      base = std::min<int64_t>(base, d.cx);
-      least = std::min(least, with);
+      }
+      bound += base;
+      extras_[i] = least - base;
+      largest = std::max(largest, extras_[i]);
+      // The bases and one extra are a bound already.
+      if (bound + largest >= best) {
+        erase_from(begin);
+        return bound + largest;
+      }
     }
-    cands_.erase(cands_.begin() + static_cast<std::ptrdiff_t>(begin), cands_.end());
-    bound += base;
-    extras_[i] = least - base;
-    const int64_t cost = least;
-    if (kept < fewest || (kept == fewest && cost > dearest)) {
+    erase_from(begin);
+    if (kept < fewest || (kept == fewest && least > dearest)) {
       fewest = kept;
-      dearest = cost;
+      dearest = least;
       *pick = static_cast<int>(i);
     }
   }
@@ -228,6 +290,10 @@ int64_t Search::lower_bound(int64_t total, int *pick) {
     if (static_cast<size_t>(find(static_cast<int32_t>(i))) == i) bound += extras_[i];
   }
   return bound;
+}
+
+void Search::erase_from(size_t begin) {
+  cands_.erase(cands_.begin() + static_cast<std::ptrdiff_t>(begin), cands_.end());
 }
 
 void Search::apply(int c, const D &d) {
@@ -262,7 +328,7 @@ Result Search::run(const std::vector<int> &concepts, int bound, int64_t nodes) {
       return;
     }
     int pick;
-    if (lower_bound(total, &pick) >= best) return;
+    if (lower_bound(total, best, &pick) >= best) return;
     const int c = pending_[static_cast<size_t>(pick)];
     remove_pending(c);
     const uint32_t begin = static_cast<uint32_t>(cands_.size());
@@ -294,7 +360,7 @@ Result Search::run(const std::vector<int> &concepts, int bound, int64_t nodes) {
       l.applied = false;
     }
     if (out || l.next == l.end) {
-      cands_.erase(cands_.begin() + l.begin, cands_.end());
+      erase_from(l.begin);
       add_pending(l.c);
       levels_.pop_back();
       continue;

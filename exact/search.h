@@ -61,6 +61,8 @@ class Search {
     int32_t stamp = 0;    // scratch of the lower bound: last node that looked at the concept
     int32_t group = 0;    // scratch of the lower bound: the group that reached it
     int32_t from = -1;    // while it is derived from its reciprocal: that concept
+    int32_t mark = 0;     // scratch of the lower bound: in the region of the first component
+    bool path = false;    // scratch of the lower bound: on the path of its exploration
   };
   // One level of the search: concept c taken off the pending list, trying its candidate
   // derivations cands_[next .. end - 1]; while one is applied its index is next - 1.
@@ -74,7 +76,10 @@ class Search {
   bool candidate_ok(int c, const SearchTables::Derivation &d) const;
   // Puts the candidate derivations of c, cheapest first, at the end of cands_.
   void candidates(int c);
-  int64_t lower_bound(int64_t total, int *pick);
+  int64_t lower_bound(int64_t total, int64_t best, int *pick);
+  int64_t deep(int x, int depth);
+  int64_t brought(const SearchTables::Derivation &d, int depth);
+  void erase_from(size_t begin);
   void apply(int c, const SearchTables::Derivation &d);
   void undo(int c, const SearchTables::Derivation &d);
   void add_pending(int m);
@@ -90,7 +95,10 @@ class Search {
   std::vector<Level> levels_;
   std::vector<int32_t> groups_;  // scratch of the lower bound
   std::vector<int64_t> extras_;
-  int32_t stamp_ = 0;
+  std::vector<int32_t> region_;  // scratch of the lower bound: the new concepts it counts
+  int32_t stamp_ = 0, mark_ = 0;
+  // Levels below the components of a pending concept's derivations that the bound explores.
+  static constexpr int depth_ = 1;
 };
 
 }  // namespace exact

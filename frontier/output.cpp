@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+extern char **environ;
+
 namespace frontier {
 namespace {
 
@@ -46,6 +48,7 @@ class SignalsHeld {
     sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  const sigset_t &before() const { return old_; }
   SignalsHeld(const SignalsHeld &) = delete;
   SignalsHeld &operator=(const SignalsHeld &) = delete;
 
@@ -189,6 +192,18 @@ void install_signal_cleanup() {
 
 void set_running_child(pid_t group) {
   g_child.store(group);
+}
+
+int spawn_recorded_child(pid_t &pid, const char *program, const posix_spawn_file_actions_t *actions,
+                         posix_spawnattr_t *attr, char *const argv[]) {
+  const SignalsHeld held;
+  short flags = 0;
+  posix_spawnattr_getflags(attr, &flags);
+  posix_spawnattr_setsigmask(attr, &held.before());
+  posix_spawnattr_setflags(attr, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK));
+  const int spawned = posix_spawnp(&pid, program, actions, attr, argv, environ);
+  if (spawned == 0) g_child.store(pid);
+  return spawned;
 }
 
 void remove_temporaries() {

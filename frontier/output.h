@@ -5,6 +5,7 @@
 // followed: the file it leads to is written or replaced, and the link stays.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <string>
@@ -58,6 +59,13 @@ void install_signal_cleanup();
 
 // The process group of the gnuplot that is drawing, for the cleanup to end; 0 when none.
 void set_running_child(pid_t group);
+
+// posix_spawnp(&pid, program, actions, attr, argv, environ) for a child that leads a process
+// group of its own, recorded for the cleanup before an ending signal can be taken: a signal
+// that comes between the start and the record would otherwise leave the child running. The
+// child starts with the caller's signal mask. Returns posix_spawnp's result.
+int spawn_recorded_child(pid_t &pid, const char *program, const posix_spawn_file_actions_t *actions,
+                         posix_spawnattr_t *attr, char *const argv[]);
 
 // Removes every temporary file not yet committed (before the process exits on a failure).
 void remove_temporaries();

@@ -41,6 +41,8 @@
 
 #include "parallel/chunks.h"
 #include "parallel/work.h"
+#include "text/files.h"
+#include "text/messages.h"
 
 extern char **environ;
 
@@ -134,7 +136,7 @@ bool all_digits(const std::string &s, bool first_nonzero) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool same_file(const std::string &a, const std::string &b) {
+bool same_inode(const std::string &a, const std::string &b) {
   struct stat sa, sb;
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
@@ -476,13 +478,15 @@ void Runner::check_output() {
   }
   if (outmode_ != OutMode::kRename) return;
   // As the programs do: OUT must not be the partition file or a table, which it would replace.
-  if (partfile_ != "-" && same_file(partfile_, target_))
-    die(1, "--outfile names the same file as --partfile (" + partfile_ + ")");
+  const auto refuse = [&](const std::string &option, const std::string &name) {
+    if (!text::same_file(target_, name)) return;
+    std::fputs(text::names_same_file(kProg, "outfile", option, name).c_str(), stderr);
+    throw Exit{1};
+  };
+  refuse("partfile", partfile_);
   const std::vector<std::string> options(program_.begin() + 1, program_.end());
-  for (const auto &[option, name] : chunks::read_program_options(program_[0], options).tables()) {
-    if (same_file(name, target_))
-      die(1, "--outfile names the same file as --" + option + " (" + name + ")");
-  }
+  for (const auto &[option, name] : chunks::read_program_options(program_[0], options).tables())
+    refuse(option, name);
   outdir_ = dirname_of(target_);
   if (stat(outdir_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(outdir_.c_str(), W_OK) != 0)
     die(1, "couldn't write " + outfile_ + ": its folder is not writable");
@@ -652,7 +656,7 @@ void Runner::prepare_chunks() {
 std::string Runner::job_string() const {
   std::string cwd;
   const char *pwd = std::getenv("PWD");
-  if (pwd && *pwd == '/' && same_file(pwd, ".")) {
+  if (pwd && *pwd == '/' && same_inode(pwd, ".")) {
     cwd = pwd;
   } else {
     std::error_code ec;

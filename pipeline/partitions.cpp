@@ -31,6 +31,7 @@ bool PartitionReader::next(PartitionLine &p) {
   written_.clear();
   p.line = lines_.line();
   p.size = 0;
+  p.zeros = 0;
   p.bad = {};
   bool plain = true;
   const char *s = line.data();
@@ -48,7 +49,10 @@ bool PartitionReader::next(PartitionLine &p) {
       digits = digits * 10 + d;
     }
     if (i > start && (i == n || text::is_space(s[i]))) {
-      if (digits == 0) continue;
+      if (digits == 0) {
+        ++p.zeros;
+        continue;
+      }
       ++p.size;
       values_.push_back(static_cast<int64_t>(digits));
       if (s[start] == '0') plain = false;
@@ -67,7 +71,10 @@ bool PartitionReader::next(PartitionLine &p) {
       if (p.bad.empty()) p.bad = t;
       continue;
     }
-    if (v == 0) continue;
+    if (v == 0) {
+      ++p.zeros;
+      continue;
+    }
     ++p.size;
     values_.push_back(v);
     if (plain && unusual(t, w)) plain = false;

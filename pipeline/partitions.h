@@ -18,8 +18,9 @@ namespace pipeline {
 struct PartitionLine {
   // The whole-number tokens other than 0, in line order (saturated to the int64_t range).
   std::span<const int64_t> values;
-  long line = 0;  // its number in the partition file, from 1
-  long size = 0;  // its tokens other than 0, whole numbers or not
+  long line = 0;   // its number in the partition file, from 1
+  long size = 0;   // its tokens other than 0, whole numbers or not
+  long zeros = 0;  // its tokens of value 0, which values leaves out
   // The first token that is not a whole number, as it stands in the line; empty when every
   // token is one. A line with such a token is refused.
   std::string_view bad;

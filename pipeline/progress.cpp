@@ -58,8 +58,12 @@ bool progress_wanted(const std::string &program) {
 
 }  // namespace
 
-Progress::Progress(std::string program, uint64_t size, bool show)
-    : program_(std::move(program)), size_(size), start_(Clock::now()), next_(start_ + kInterval) {
+Progress::Progress(std::string program, uint64_t size, bool show, std::string whole)
+    : program_(std::move(program)),
+      size_(size),
+      whole_(std::move(whole)),
+      start_(Clock::now()),
+      next_(start_ + kInterval) {
   enabled_ = show && progress_wanted(program_) && isatty(2);
 }
 
@@ -108,7 +112,7 @@ void Progress::draw() {
   text::appendf(text, "%s lines/s", grouped(static_cast<uint64_t>(lines_ / seconds)).c_str());
   if (size_ > 0) {
     const double share = static_cast<double>(bytes_) / static_cast<double>(size_);
-    text::appendf(text, ", %d%% of the partition file", static_cast<int>(share * 100));
+    text::appendf(text, ", %d%% of %s", static_cast<int>(share * 100), whole_.c_str());
     if (bytes_ > 0 && seconds >= 1) {
       text += ", " + duration(seconds * (1 - share) / share) + " left";
     }

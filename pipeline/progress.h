@@ -15,8 +15,10 @@ class Progress {
   using Clock = std::chrono::steady_clock;
 
   // program begins the line. size is the partition file's size in bytes when it is a regular
-  // file, 0 otherwise (no share read and no time left then). show false keeps it off.
-  Progress(std::string program, uint64_t size, bool show = true);
+  // file, 0 otherwise (no share read and no time left then). show false keeps it off. whole
+  // names what size measures, in the share done ("40% of <whole>").
+  Progress(std::string program, uint64_t size, bool show = true,
+           std::string whole = "the partition file");
   ~Progress();
   Progress(const Progress &) = delete;
   Progress &operator=(const Progress &) = delete;
@@ -50,6 +52,7 @@ class Progress {
 
   std::string program_;
   uint64_t size_;
+  std::string whole_;
   bool enabled_ = false;
   bool drawn_ = false;  // the line is on the terminal now
   bool shown_ = false;  // the line has been on the terminal

@@ -22,20 +22,20 @@ bool start(const char *program) {
 }
 
 bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
-                      std::span<const FileOption *const> tables) {
+                      std::span<const FileOption> tables) {
   auto refuse = [&](const char *option, const char *name) {
     std::fputs(text::names_same_file(program, "outfile", option, name).c_str(), stderr);
     return true;
   };
   if (text::same_file(outfile, partfile)) return refuse("partfile", partfile);
-  for (const FileOption *t : tables) {
-    if (text::same_file(outfile, t->name, false)) return refuse(t->option, t->name);
+  for (const FileOption &t : tables) {
+    if (text::same_file(outfile, t.name, false)) return refuse(t.option, t.name);
   }
   return false;
 }
 
 bool refuse_shared_pipe(const char *program, const char *partfile,
-                        std::span<const FileOption *const> tables) {
+                        std::span<const FileOption> tables) {
   struct Named {
     const char *option;
     const char *name;
@@ -56,8 +56,8 @@ bool refuse_shared_pipe(const char *program, const char *partfile,
     pipes.push_back(n);
     return false;
   };
-  for (const FileOption *t : tables) {
-    if (check(t->option, t->name, false)) return true;
+  for (const FileOption &t : tables) {
+    if (check(t.option, t.name, false)) return true;
   }
   return check("partfile", partfile, true);
 }

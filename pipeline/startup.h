@@ -17,7 +17,7 @@ namespace pipeline {
 // nullptr for the other files).
 struct FileOption {
   const char *option;
-  char *name;
+  const char *name;
   const char *help;
   const char *what;
 };
@@ -28,13 +28,13 @@ struct FileOption {
 // stands for standard output and, as partition file, for standard input. Nothing is opened for
 // writing.
 [[nodiscard]] bool refuse_same_file(const char *program, const char *partfile, const char *outfile,
-                                    std::span<const FileOption *const> tables);
+                                    std::span<const FileOption> tables);
 
 // Writes "<program>: --<option> names the same pipe as --<other> (<name>); ..." and returns true
 // when two of the table files and the partition file ("-" is standard input) are one pipe or
 // socket (a FIFO named twice, the same /dev/fd/N twice): the first reading would take what it
 // gives, and the second would find nothing (or wait for ever). Nothing is opened.
 [[nodiscard]] bool refuse_shared_pipe(const char *program, const char *partfile,
-                                      std::span<const FileOption *const> tables);
+                                      std::span<const FileOption> tables);
 
 }  // namespace pipeline

@@ -24,6 +24,8 @@ struct ArenaData : scorer::ComponentData {
   int *cxc_arena = nullptr;    // total complexity, not read by the search
   size_t *off = nullptr;       // NCONCEPTS + 1 entries: start of each concept's derivations
   size_t nderivations = 0;     // entries of each arena
+  // 1 while the reference search derives the concept from its reciprocal.
+  scorer::ConceptTable recipmark;
 
   int *ncomp(int c) const { return ncomp_arena + off[c]; }
   int *comp1(int c) const { return comp1_arena + off[c]; }

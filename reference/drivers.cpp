@@ -22,10 +22,12 @@ bool score_stream(FILE *partfp, const std::string &label, FILE *outfp,
          pipeline::Ending::kWriteFailed;
 }
 
-bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ArenaData *cd) {
+bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ArenaData *cd,
+                        scorer::SearchLimits limits) {
   if (!cd->search) cd->search = buildsearchtables(*cd);  // once for all the workers
+  const scorer::ComplexityTables run{*cd, nullptr, limits};
   return score_stream(partfp, std::string("partfile ") + partname, outfp,
-                      pipeline::workers<ComplexityWorker>(static_cast<const ComponentData &>(*cd)));
+                      pipeline::workers<ComplexityWorker>(run));
 }
 
 bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, const CostData &data) {

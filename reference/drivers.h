@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pipeline/run.h"
+#include "scorer/search.h"
 
 namespace cost {
 struct CostData;
@@ -21,9 +22,11 @@ struct ArenaData;
 bool score_stream(FILE *partfp, const std::string &label, FILE *outfp,
                   const pipeline::ScorerFactory &make);
 
-// scorecomplexity's results, "best size\n" per line; builds cd->search first when the tables
-// were set by hand. Returns false, at once, when a result line cannot be written.
-bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ArenaData *cd);
+// scorecomplexity's results, "best size\n" per line, with the given limits of the search;
+// builds cd->search first when the tables were set by hand. Returns false, at once, when a
+// result line cannot be written.
+bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp, ArenaData *cd,
+                        scorer::SearchLimits limits);
 
 // scorecost's results, the cost of each line. Returns false when writing to outfp fails.
 bool scorepartitionfile(FILE *partfp, const char *partname, FILE *outfp,

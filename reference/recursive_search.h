@@ -43,7 +43,9 @@ struct RecursiveSearch {
   int *pending;
   Tables &t;
   int allowrecip;
-  int &nsofar;  // complete derivations of the pass
+  // The parameters: nsearch and rheuristic are read, nsofar counts the complete derivations of
+  // the pass.
+  scorer::ScorerParams &ps;
   [[no_unique_address]] Count count{};
 
   bool from_recip(int c, int i) const { return t.ncomp(c)[i] == 1 && t.comp1(c)[i] == t.recip(c); }
@@ -56,7 +58,7 @@ struct RecursiveSearch {
     if (from_recip(c, i)) {
       const int r = t.comp1(c)[i];
       if (!allowrecip || t.recipmark(r) == 1) return false;
-      if (pending[r] > 0 && scorer::ps.rheuristic == 0) return false;
+      if (pending[r] > 0 && ps.rheuristic == 0) return false;
     }
     return true;
   }
@@ -70,9 +72,9 @@ struct RecursiveSearch {
   }
 
   void score(int npending, int *total, int *best) {
-    if (nsofar > scorer::ps.nsearch) return;
+    if (ps.nsofar > ps.nsearch) return;
     if (npending <= 0) {
-      ++nsofar;
+      ++ps.nsofar;
       if (*total < *best) *best = *total;
       return;
     }
@@ -142,13 +144,14 @@ struct ArenaTables {
 
 // One partition line of distinct concepts scored as the driver scores it, with pass(count,
 // allowrecip, &total, &best) as the search over heap, present and pending (which counts in
-// scorer::ps.nsofar): fill the heap and the counters, first pass, second pass without derivations
-// from the reciprocal when the first ran out of budget, then take the concepts off again. Returns
-// the best total; adds the complete derivations of both passes to *complete and sets *second
-// when the second pass ran.
+// ps.nsofar): fill the heap and the counters, first pass, second pass without derivations from
+// the reciprocal when the first ran out of its budget ps.nsearch, then take the concepts off
+// again. Returns the best total; adds the complete derivations of both passes to *complete and
+// sets *second when the second pass ran.
 template <class Pass>
 int scoreplainly(const std::vector<int> &concepts, BinHeap *heap, int *present, int *pending,
-                 const int *nder, Pass pass, uint64_t *complete, bool *second) {
+                 const int *nder, scorer::ScorerParams &ps, Pass pass, uint64_t *complete,
+                 bool *second) {
   for (int p : concepts) {
     bh_insert(heap, p, nder[p]);
     ++present[p];
@@ -156,14 +159,14 @@ int scoreplainly(const std::vector<int> &concepts, BinHeap *heap, int *present, 
   }
   const int count = static_cast<int>(concepts.size());
   int total = 0, best = scorer::BIGCOST;
-  scorer::ps.nsofar = 0;
+  ps.nsofar = 0;
   pass(count, 1, &total, &best);
-  *complete += static_cast<uint64_t>(scorer::ps.nsofar);
-  *second = scorer::ps.nsofar > scorer::ps.nsearch;
+  *complete += static_cast<uint64_t>(ps.nsofar);
+  *second = ps.nsofar > ps.nsearch;
   if (*second) {
-    scorer::ps.nsofar = 0;
+    ps.nsofar = 0;
     pass(count, 0, &total, &best);
-    *complete += static_cast<uint64_t>(scorer::ps.nsofar);
+    *complete += static_cast<uint64_t>(ps.nsofar);
   }
   for (auto it = concepts.rbegin(); it != concepts.rend(); ++it) {
     if (present[*it]) {

@@ -39,8 +39,8 @@ class DepthFirstSearch {
 
   // Counts in *nsofar. The counts, totals and the budget are kept in locals meanwhile, which
   // the stores of the search cannot alias.
-  void run(int npending, int *nsofar, int *total, int *best) {
-    nsearch_ = ps.nsearch;
+  void run(int npending, int nsearch, int *nsofar, int *total, int *best) {
+    nsearch_ = nsearch;
     nsofar_ = *nsofar;
     total_ = *total;
     best_ = *best;
@@ -153,8 +153,8 @@ class DepthFirstSearch {
 // The tables of ArenaData and caller-given counters, with the counting heap.
 class ArenaSearch {
  public:
-  ArenaSearch(BinHeap *heap, int *present, int *pending, ArenaData *cd)
-      : heap_(heap), present_(present), pending_(pending), cd_(cd), rheuristic_(ps.rheuristic) {}
+  ArenaSearch(BinHeap *heap, int *present, int *pending, ArenaData *cd, int rheuristic)
+      : heap_(heap), present_(present), pending_(pending), cd_(cd), rheuristic_(rheuristic) {}
 
   int take(int &key) {
     long k;
@@ -242,10 +242,11 @@ class ArenaSearch {
 }  // namespace
 
 void scorepartition(int npending, BinHeap *heap, int *present, int *pending, ArenaData *cd,
-                    int *total, int *best, int allowrecip) {
-  ArenaSearch tables(heap, present, pending, cd);
+                    int *total, int *best, int allowrecip, ScorerParams &ps) {
+  ArenaSearch tables(heap, present, pending, cd, ps.rheuristic);
   std::vector<SearchFrame> stack;
-  DepthFirstSearch<ArenaSearch>(tables, stack, allowrecip).run(npending, &ps.nsofar, total, best);
+  DepthFirstSearch<ArenaSearch>(tables, stack, allowrecip)
+      .run(npending, ps.nsearch, &ps.nsofar, total, best);
 }
 
 }  // namespace reference

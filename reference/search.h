@@ -27,8 +27,9 @@ struct SearchFrame {
 };
 
 // The search of scorepartition over a SearchState on caller-given state and the tables of cd,
-// counting in ps.nsofar and marking in cd->recipmark, with the heap's comparisons counted.
+// with the budget ps.nsearch and the heuristic ps.rheuristic, counting in ps.nsofar and marking
+// in cd->recipmark, with the heap's comparisons counted.
 void scorepartition(int npending, BinHeap *heap, int *present, int *pending, ArenaData *cd,
-                    int *total, int *best, int allowrecip);
+                    int *total, int *best, int allowrecip, scorer::ScorerParams &ps);
 
 }  // namespace reference

@@ -8,16 +8,13 @@
 
 namespace scorer {
 
-ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file)
-    : ComplexityWorker(cd, std::move(file), {ps.nsearch, ps.rheuristic != 0}) {}
-
 ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits)
     : cd_(cd), file_(std::move(file)), tables_(cd.search), st_(*tables_, limits) {
   concepts_.reserve(1000);
 }
 
 ComplexityWorker::ComplexityWorker(const ComplexityTables &run, std::string file)
-    : ComplexityWorker(run.cd, std::move(file)) {
+    : ComplexityWorker(run.cd, std::move(file), run.limits) {
   if (run.exact && run.exact->settings.on) {
     exact_ = run.exact;
     exact_search_ = std::make_unique<exact::Search>(*tables_, *exact_->facts);

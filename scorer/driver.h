@@ -24,27 +24,34 @@ struct ExactRun {
   std::atomic<uint64_t> lines{0}, unproven{0};
 };
 
-// What the workers of a run read: the tables, and the exact search when there is one.
+// The limits of the searches that ps sets.
+inline SearchLimits limits_of(const ScorerParams &ps) {
+  return {ps.nsearch, ps.rheuristic != 0};
+}
+
+// What the workers of a run read: the tables, the exact search when there is one, and the
+// limits of the searches (by default those of the parameters' defaults).
 struct ComplexityTables {
   const ComponentData &cd;
   ExactRun *exact = nullptr;
+  SearchLimits limits = limits_of(ScorerParams());
 };
 
 // Scores partition lines against shared, read-only tables. Each thread that scores lines owns
 // one, with its own search state.
 class ComplexityWorker {
  public:
-  // file names the partition file in messages ("partfile <name>"). Without limits, the search's
-  // are those of ps.
-  ComplexityWorker(const ComponentData &cd, std::string file);
+  // file names the partition file in messages ("partfile <name>").
   ComplexityWorker(const ComponentData &cd, std::string file, SearchLimits limits);
   // With run.exact on, every line is scored by the exact search too, started from the default
   // search's result, and its result line gets a third column: 1 when the total is proven the
   // lowest, 0 when the exact search ran out of nodes or the line was refused.
   ComplexityWorker(const ComplexityTables &run, std::string file);
 
-  // The limits of the searches from the next line on.
+  // The limits of the searches, and the name of the partition file in messages, from the next
+  // line on.
   void set_limits(SearchLimits limits) { st_.limits = limits; }
+  void set_file(std::string file) { file_ = std::move(file); }
 
   // The outcome of one line: its best total (BIGCOST when none), its number of tokens other
   // than 0, whether it was refused, and with the exact search whether best is proven the
@@ -61,10 +68,10 @@ class ComplexityWorker {
 
   // Scores one partition line and appends its result line "best size\n" to out and any message
   // about the line to err. The line is searched once, and a second time without derivations
-  // from the reciprocal when the first pass exceeds ps.nsearch. A line with a token that is not
-  // a whole number, an enumeration number outside the enumeration table or one concept named
-  // twice is refused: reported, and scored BIGCOST with its number of tokens other than 0;
-  // returns true then. A line naming a concept that no complete derivation can contain is
+  // from the reciprocal when the first pass exceeds its budget (limits.nsearch). A line with a
+  // token that is not a whole number, an enumeration number outside the enumeration table or one
+  // concept named twice is refused: reported, and scored BIGCOST with its number of tokens other
+  // than 0; returns true then. A line naming a concept that no complete derivation can contain is
   // scored BIGCOST without a search.
   bool scoreline(const pipeline::PartitionLine &p, std::string &out, std::string &err);
 

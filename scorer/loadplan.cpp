@@ -28,10 +28,12 @@ std::string label(const pipeline::FileOption &f) {
 
 }  // namespace
 
-void plan(load::Plan &p, ComponentData *cd) {
-  p.table<NumberTable<EnumSink>>(table_file(kEnumindFile), label(kEnumindFile), true, cd);
+void plan(load::Plan &p, ComponentData *cd, const std::array<pipeline::FileOption, 8> &files) {
+  p.table<NumberTable<EnumSink>>(table_file(files[kEnumindFile]), label(files[kEnumindFile]), true,
+                                 cd);
   // The counts of derivations: every table of derivations waits for them.
-  auto &nder = p.table<NumberTable<NderSink>>(table_file(kCxcFile), label(kCxcFile), true, cd);
+  auto &nder =
+      p.table<NumberTable<NderSink>>(table_file(files[kCxcFile]), label(files[kCxcFile]), true, cd);
   const int counted = p.last();
   // The allocation tells the depfile's rules, which come later, that its chunks can be stored
   // as they are parsed.
@@ -43,17 +45,19 @@ void plan(load::Plan &p, ComponentData *cd) {
   });
   p.after({counted});
   const int allocated = p.last();
-  *dep = &p.table<DepRules>(table_file(kDepFile), cd, label(kDepFile));
+  *dep = &p.table<DepRules>(table_file(files[kDepFile]), cd, label(files[kDepFile]));
   p.after({allocated});
-  p.table<NumberTable<ValueSink>>(table_file(kCxFile), label(kCxFile), true, cd, true);
+  p.table<NumberTable<ValueSink>>(table_file(files[kCxFile]), label(files[kCxFile]), true, cd,
+                                  true);
   p.after({allocated});
   // The second reading of cxcfile checks derivation indices against the counts, which only a
   // triple lowering a count can break: it is read only then, and warns about nothing new.
-  p.table<NumberTable<ValueSink>>(table_file(kCxcFile), label(kCxcFile), false, cd, false);
+  p.table<NumberTable<ValueSink>>(table_file(files[kCxcFile]), label(files[kCxcFile]), false, cd,
+                                  false);
   p.after({allocated});
   p.when([&nder] { return nder.sink().lowered.load(); });
   p.again(counted);
-  p.table<NumberTable<RecipSink>>(table_file(kRmatFile), label(kRmatFile), true, cd);
+  p.table<NumberTable<RecipSink>>(table_file(files[kRmatFile]), label(files[kRmatFile]), true, cd);
   p.then([cd](int threads) { finishsearchtables(*cd->search, cd->recip, threads); });
 }
 

@@ -1,5 +1,6 @@
 // scorecomplexity: the lowest total complexity that derives every concept of each partition.
 #include <cstdio>
+#include <memory>
 
 #include "pipeline/run.h"
 #include "scorer/driver.h"
@@ -11,17 +12,20 @@
 int main(int argc, char **argv) {
   using namespace scorer;
   if (!pipeline::start("scorecomplexity")) return 1;
-  parameters_getps(&argc, &argv);
-  if (pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile, kTableFiles) ||
-      pipeline::refuse_shared_pipe("scorecomplexity", ps.partfile, kTableFiles)) {
+  ScorerParams ps;
+  if (const int status = parameters_getps(&argc, &argv, ps)) return status;
+  const std::array<pipeline::FileOption, 5> tables = table_files(ps);
+  if (pipeline::refuse_same_file("scorecomplexity", ps.partfile, ps.outfile, tables) ||
+      pipeline::refuse_shared_pipe("scorecomplexity", ps.partfile, tables)) {
     return 1;
   }
-  if (const int status = readcomponentdata(&cd)) return status;
-  if (const int status = preparesearch(&cd)) return status;
+  const auto cd = std::make_unique<ComponentData>();
+  if (const int status = readcomponentdata(cd.get(), ps)) return status;
+  if (const int status = preparesearch(cd.get())) return status;
   ExactRun exact;
   exact.settings = {ps.exact != 0, ps.exactnodes};
-  if (exact.settings.on) exact.facts = std::make_shared<exact::Facts>(exact::facts_of(*cd.search));
-  const ComplexityTables run{cd, &exact};
+  if (exact.settings.on) exact.facts = std::make_shared<exact::Facts>(exact::facts_of(*cd->search));
+  const ComplexityTables run{*cd, &exact, limits_of(ps)};
   const int status = pipeline::run("scorecomplexity", ps.partfile, ps.outfile,
                                    pipeline::workers<ComplexityWorker>(run));
   if (exact.settings.on && status == 0) {

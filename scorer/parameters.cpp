@@ -1,6 +1,5 @@
+#include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "opt.h"
 #include "scorer/params.h"
@@ -9,14 +8,9 @@
 
 namespace scorer {
 
-void parameters_getps(int *argc, char ***argv) {
-  ps.nsearch = 10000;
-  ps.subscore = 0;
-  ps.nsofar = 0;
-  ps.rheuristic = 1;
-  ps.exact = 0;
-  ps.exactnodes = 1000000;
-  for (const pipeline::FileOption &f : kFileOptions) std::memset(f.name, 0, MAXLINE);
+int parameters_getps(int *argc, char ***argv, ScorerParams &ps) {
+  ps = ScorerParams();
+  const std::array<pipeline::FileOption, 8> files = file_options(ps);
 
   optVersion(PARTSCORE_VERSION);
   // A misspelt option in an options file ends the run as it does on the command line, before
@@ -26,8 +20,9 @@ void parameters_getps(int *argc, char ***argv) {
   optrega(&ps.subscore, OPT_INT, 0, "subscore", "score subset only?");
   optrega(&ps.nsofar, OPT_INT, 0, "nsofar", "nsofar");
   optrega(&ps.rheuristic, OPT_INT, 0, "rheuristic", "use recip heuristic?");
-  for (const pipeline::FileOption &f : kFileOptions) {
-    optrega(f.name, OPT_CSTRING, 0, f.option, f.help);
+  // The names point into ps, which the Options library writes.
+  for (const pipeline::FileOption &f : files) {
+    optrega(const_cast<char *>(f.name), OPT_CSTRING, 0, f.option, f.help);
   }
   optrega(&ps.exact, OPT_INT, 0, "exact", "proven lowest total?");
   optrega(&ps.exactnodes, OPT_INT, 0, "exactnodes", "search nodes a line for --exact");
@@ -37,12 +32,13 @@ void parameters_getps(int *argc, char ***argv) {
   // A word the scan could not place ended it: every option after it would be lost.
   if (*argc > 1) {
     std::fputs(text::unexpected_argument("scorecomplexity", (*argv)[1]).c_str(), stderr);
-    std::exit(1);
+    return 1;
   }
   if (ps.exact != 0 && ps.exactnodes < 1) {
     std::fputs(text::at_least_one("scorecomplexity", "exactnodes", ps.exactnodes).c_str(), stderr);
-    std::exit(1);
+    return 1;
   }
+  return 0;
 }
 
 }  // namespace scorer

@@ -1,6 +1,9 @@
 // Parameter block of scorecomplexity and its file options.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "pipeline/startup.h"
 
 namespace scorer {
@@ -26,29 +29,31 @@ struct ScorerParams {
   int exactnodes = 1000000;  // search nodes a line may spend with exact
 };
 
-extern ScorerParams ps;
-
-// The file options of scorecomplexity in the order of their registration.
-inline constexpr pipeline::FileOption kFileOptions[] = {
-    {"outfile", ps.outfile, "output file", nullptr},
-    {"partfile", ps.partfile, "partitions", nullptr},
-    {"enumindfile", ps.enumindfile, "orig indices of concepts in partition file", "enumind"},
-    {"subindfile", ps.subindfile, "indices of partitions to score", nullptr},
-    {"depfile", ps.depfile, "dependency", "depfile"},
-    {"cxfile", ps.cxfile, "complexity", "cxfile"},
-    {"cxcfile", ps.cxcfile, "totalcomplexity", "cxcfile"},
-    {"rmatfile", ps.rmatfile, "rmat", "rmatfile"},
-};
-inline constexpr const pipeline::FileOption &kEnumindFile = kFileOptions[2],
-                                            &kDepFile = kFileOptions[4], &kCxFile = kFileOptions[5],
-                                            &kCxcFile = kFileOptions[6],
-                                            &kRmatFile = kFileOptions[7];
+// The file options of scorecomplexity, naming the fields of ps, in the order of their
+// registration; ps must outlive them.
+inline std::array<pipeline::FileOption, 8> file_options(const ScorerParams &ps) {
+  return {{
+      {"outfile", ps.outfile, "output file", nullptr},
+      {"partfile", ps.partfile, "partitions", nullptr},
+      {"enumindfile", ps.enumindfile, "orig indices of concepts in partition file", "enumind"},
+      {"subindfile", ps.subindfile, "indices of partitions to score", nullptr},
+      {"depfile", ps.depfile, "dependency", "depfile"},
+      {"cxfile", ps.cxfile, "complexity", "cxfile"},
+      {"cxcfile", ps.cxcfile, "totalcomplexity", "cxcfile"},
+      {"rmatfile", ps.rmatfile, "rmat", "rmatfile"},
+  }};
+}
+// Where the table files are among them.
+inline constexpr size_t kEnumindFile = 2, kDepFile = 4, kCxFile = 5, kCxcFile = 6, kRmatFile = 7;
 // The table files in the order the loader first reads them.
-inline constexpr const pipeline::FileOption *kTableFiles[] = {&kEnumindFile, &kCxcFile, &kDepFile,
-                                                              &kCxFile, &kRmatFile};
+inline std::array<pipeline::FileOption, 5> table_files(const ScorerParams &ps) {
+  const std::array<pipeline::FileOption, 8> f = file_options(ps);
+  return {f[kEnumindFile], f[kCxcFile], f[kDepFile], f[kCxFile], f[kRmatFile]};
+}
 
-// Gives every field of ps its default, registers the twelve options, processes the command line
-// into ps and releases the option registry.
-void parameters_getps(int *argc, char ***argv);
+// Gives every field of ps its default, registers the fourteen options, processes the command
+// line into ps and releases the option registry. Returns the exit status: 0, or 1 after its
+// message (a word that is not an option, --exactnodes below 1 with --exact).
+[[nodiscard]] int parameters_getps(int *argc, char ***argv, ScorerParams &ps);
 
 }  // namespace scorer

@@ -70,6 +70,24 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
       heap.insert(sp->c, sp->key);
     }
   };
+  // The first of c's derivations b .. e - 1 that is ready and below BIGCOST, or e when none is.
+  // The derivations are stored cheapest first, so it is the shortcut.
+  auto shortcut = [&](uint32_t b, uint32_t e) __attribute__((always_inline))->uint32_t {
+    uint32_t j = b;
+    for (; j < e; ++j) {
+      const D &d = ders[j];
+      if (d.cx >= BIGCOST) return e;
+      if (d.m2 >= 0) {
+        if (s[d.m1].present > 0 && s[d.m2].present > 0) break;
+      } else {
+        // From the reciprocal r = m1: r present, not marked, and not pending unless the
+        // heuristic allows it.
+        const SearchState::Concept r = s[d.m1];
+        if (allowrecip && r.present > 0 && (rheuristic ? r.where >= 0 : r.where == 0)) break;
+      }
+    }
+    return j;
+  };
   // Goes down from a state of `pending` pending concepts, level after level while a level has
   // a ready derivation, which it applies at once: until a complete derivation (counted), the
   // spent budget, or a level without a ready derivation, left on the level stack with all its
@@ -86,25 +104,28 @@ void scorepartition(int npending, SearchState &st, int *total_out, int *best_out
         return false;
       }
       const int c = heap.min_item(), key = heap.min_key();
-      heap.pop();
-      --pending;
       const uint32_t b = info[c].first, e = key > 0 ? b + static_cast<uint32_t>(key) : b;
-      uint32_t j = b;
-      for (; j < e; ++j) {
-        const D &d = ders[j];
-        if (d.cx >= BIGCOST) {
-          j = e;
-          break;
+      uint32_t j;
+      if (pending == 1) {
+        // The last pending concept. Taken off a heap of one entry and put back, it leaves the
+        // heap as it was: with a ready derivation it completes the derivation, and the heap is
+        // left alone. It reads as taken (not pending) while its derivations are tried.
+        const int32_t where = s[c].where;
+        s[c].where = 0;
+        j = shortcut(b, e);
+        s[c].where = where;
+        if (j != e) {
+          ++nsofar;
+          const int t = wrap_add(total, ders[j].cx);
+          if (t < best) best = t;
+          return false;
         }
-        if (d.m2 >= 0) {
-          if (s[d.m1].present > 0 && s[d.m2].present > 0) break;
-        } else {
-          // From the reciprocal r = m1: r present, not marked, and not pending unless the
-          // heuristic allows it.
-          const SearchState::Concept r = s[d.m1];
-          if (allowrecip && r.present > 0 && (rheuristic ? r.where >= 0 : r.where == 0)) break;
-        }
+        heap.pop();
+      } else {
+        heap.pop();
+        j = shortcut(b, e);
       }
+      --pending;
       if (j == e) {
         if (lp == lend) grow(st.levels_, levels, lp, lend);
         *lp++ =

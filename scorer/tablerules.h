@@ -3,6 +3,7 @@
 // bad input, and the messages. loadplan.cpp lists the loading steps.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -230,8 +231,9 @@ inline bool store_common(const ComponentData *cd, const text::LineTokens &l) {
 
 inline const char *const kFewTokens = "fewer than two tokens; skipped";
 
-// The loading steps of the five tables, in the order of their messages.
-void plan(load::Plan &p, ComponentData *cd);
+// The loading steps of the five tables, in the order of their messages, from the files that
+// files names (file_options), which must outlive the loading.
+void plan(load::Plan &p, ComponentData *cd, const std::array<pipeline::FileOption, 8> &files);
 
 }  // namespace tablerules
 

@@ -1,5 +1,6 @@
 #include "scorer/tables.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,33 +14,36 @@
 
 namespace scorer {
 
-ScorerParams ps;
-ComponentData cd;
+void ConceptTable::clear() {
+  std::memset(p_.get(), 0, NCONCEPTS * sizeof(int));
+}
 
 // The tables as before any reading.
 static void clear_tables(ComponentData *cd) {
-  // Tables as the process starts them are zero already: clearing them would only take memory
-  // for pages the loading may never write.
+  // Tables as they are allocated are zero already: clearing them would only take memory for
+  // pages the loading may never write.
   if (cd->written) {
-    std::memset(cd->enumind, 0, sizeof cd->enumind);
-    std::memset(cd->nder, 0, sizeof cd->nder);
-    std::memset(cd->recipmark, 0, sizeof cd->recipmark);
-    std::memset(cd->recip, 0, sizeof cd->recip);
+    cd->enumind.clear();
+    cd->nder.clear();
+    cd->recip.clear();
   }
   cd->written = true;
   cd->nenumind = 0;
   cd->search.reset();
 }
 
-int loadtables(ComponentData *cd, int threads, size_t chunk, const load::Sink &sink) {
+int loadtables(ComponentData *cd, const ScorerParams &ps, int threads, size_t chunk,
+               const load::Sink &sink) {
   clear_tables(cd);
+  // The table files' names and messages, alive until the loading is done.
+  const std::array<pipeline::FileOption, 8> files = file_options(ps);
   return load::load(
-      threads, chunk, [&](load::Plan &p) { tablerules::plan(p, cd); }, [&] { clear_tables(cd); },
-      sink);
+      threads, chunk, [&](load::Plan &p) { tablerules::plan(p, cd, files); },
+      [&] { clear_tables(cd); }, sink);
 }
 
-int readcomponentdata(ComponentData *cd) {
-  return loadtables(cd, pipeline::threads("scorecomplexity"));
+int readcomponentdata(ComponentData *cd, const ScorerParams &ps) {
+  return loadtables(cd, ps, pipeline::threads("scorecomplexity"));
 }
 
 }  // namespace scorer

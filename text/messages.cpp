@@ -168,7 +168,19 @@ std::string negative_plot_timeout(std::string_view program, long long seconds) {
 }
 
 std::string logcost_needs_plot(std::string_view program) {
-  return std::string(program) + ": --logcost is for the picture: give --plot too\n";
+  return needs_option(program, "logcost", "is for the picture", "plot");
+}
+
+std::string needs_option(std::string_view program, std::string_view option, std::string_view what,
+                         std::string_view needed) {
+  return std::string(program) + ": --" + std::string(option) + " " + std::string(what) +
+         ": give --" + std::string(needed) + " too\n";
+}
+
+std::string not_one_of(std::string_view program, std::string_view option, std::string_view value,
+                       std::string_view allowed) {
+  return std::string(program) + ": --" + std::string(option) + "=" + std::string(value) + ": " +
+         std::string(allowed) + "\n";
 }
 
 std::string at_least_one(std::string_view program, std::string_view option, long long value) {

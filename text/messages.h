@@ -101,6 +101,12 @@ std::string needs_gnuplot(std::string_view program);
 std::string negative_plot_timeout(std::string_view program, long long seconds);
 // "<program>: --logcost is for the picture: give --plot too".
 std::string logcost_needs_plot(std::string_view program);
+// "<program>: --<option> <what>: give --<needed> too".
+std::string needs_option(std::string_view program, std::string_view option, std::string_view what,
+                         std::string_view needed);
+// "<program>: --<option>=<value>: <allowed>".
+std::string not_one_of(std::string_view program, std::string_view option, std::string_view value,
+                       std::string_view allowed);
 
 // "<quoted token> is not a number; the reading stops there and the rest of the file is ignored":
 // what a table loader's warning puts after "<label> line <n>: ", without a line end.

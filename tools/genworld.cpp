@@ -40,6 +40,8 @@
 #include <string_view>
 #include <vector>
 
+#include "partitions/random.h"
+
 namespace {
 
 // Capacity of the concept tables of scorecomplexity.
@@ -54,50 +56,7 @@ constexpr int kMaxRandomCategory = 8;  // members of a category outside the part
 constexpr int kNeedUnits = 1000000;    // need values are multiples of 1/kNeedUnits
 
 // xoshiro256** seeded through splitmix64: fixed output for a fixed seed on every platform.
-class Rng {
- public:
-  explicit Rng(uint64_t seed) {
-    for (auto &w : s_) {
-      seed += 0x9e3779b97f4a7c15ULL;
-      uint64_t z = seed;
-      z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-      z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-      w = z ^ (z >> 31);
-    }
-  }
-
-  uint64_t next() {
-    uint64_t result = rotl(s_[1] * 5, 7) * 9;
-    uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = rotl(s_[3], 45);
-    return result;
-  }
-
-  // Uniform in 0..n-1 (n > 0), by rejection so that no value is favoured.
-  uint64_t below(uint64_t n) {
-    uint64_t limit = UINT64_MAX - UINT64_MAX % n;
-    uint64_t x;
-    do x = next();
-    while (x >= limit);
-    return x % n;
-  }
-
-  // Uniform in lo..hi (lo <= hi).
-  int64_t range(int64_t lo, int64_t hi) {
-    return lo + static_cast<int64_t>(below(static_cast<uint64_t>(hi - lo) + 1));
-  }
-
-  bool permille(uint64_t p) { return below(1000) < p; }
-
- private:
-  static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-  uint64_t s_[4];
-};
+using Rng = partitions::Random;
 
 template <class T>
 void shuffle(std::vector<T> &v, Rng &rng) {
@@ -183,6 +142,37 @@ const char kUsage[] =
     "                [--max-part 30] [--min-der 2] [--max-der 8] [--items 79] [--nhalf 40]\n"
     "                [--leaves 400] [--dead-ends 500]\n";
 
+// What --help writes: the usage and what every option means.
+const char kHelp[] =
+    "\n"
+    "Writes a seeded synthetic world into D: the five tables of scorecomplexity (enumind.txt,\n"
+    "cxc.txt, cx.txt, dep.txt, rmat.txt), the need values (need.txt) and categories\n"
+    "(compex.txt) of scorecost, a partition file that both programs read (partitions.txt),\n"
+    "and an options file for each program (scorecomplexity.opt, scorecost.opt) that names\n"
+    "these files by bare name. The same options give byte-identical files.\n"
+    "\n"
+    "A number k of a partition line is at once enumeration number k (line k of enumind.txt\n"
+    "gives its concept) and category k (line k of compex.txt lists its items). Every line of\n"
+    "partitions.txt splits the items into groups, each with a fresh number whose compex line\n"
+    "lists the group; the other numbers get random sets of 1 to 8 items.\n"
+    "\n"
+    "  --dir D          the folder written, created when missing (required)\n"
+    "  --concepts N     concepts 0..N-1, N from 2 to 780000 (required); the enumeration\n"
+    "                   numbers and the categories are 1..N-1 (the full-size world: 180000)\n"
+    "  --seed S         seed of every random choice (default 1)\n"
+    "  --partitions P   lines of partitions.txt (default 20)\n"
+    "  --min-part K     fewest categories of a partition line (default 4)\n"
+    "  --max-part K     most categories of a partition line (default 30)\n"
+    "  --min-der K      fewest derivations of a concept (default 2)\n"
+    "  --max-der K      most derivations of a concept (default 8)\n"
+    "  --items K        items, one need value each, summing to 1 (default 79)\n"
+    "  --nhalf K        items 1..K form the first family tree; written into scorecost.opt\n"
+    "                   (default 40)\n"
+    "  --leaves K       derivations without components, per thousand; fewer make the search\n"
+    "                   harder (default 400)\n"
+    "  --dead-ends K    one concept in K has no derivation at all; 0 for none (default 500)\n"
+    "  --help, -h       this text\n";
+
 [[noreturn]] void usage_error(const std::string &what) {
   std::fprintf(stderr, "genworld: %s\n%s", what.c_str(), kUsage);
   std::exit(1);
@@ -202,6 +192,7 @@ Config parse_args(int argc, char **argv) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
       std::exit(0);
     }
     if (arg.rfind("--", 0) != 0) usage_error("unexpected argument '" + arg + "'");

@@ -172,6 +172,7 @@ int main(int argc, char **argv) {
   }
   if (dir.empty()) die(usage);
 
+  CostParams ps;
   set_name(ps.needfile, dir / "need.txt");
   set_name(ps.compexfile, dir / "compex.txt");
   ps.nhalf = nhalf;
@@ -185,7 +186,7 @@ int main(int argc, char **argv) {
   for (int k = 0; k <= repeat; ++k) {
     CostData fresh;
     auto t0 = Clock::now();
-    if (readcomponentdata(&fresh) != 0) std::exit(1);
+    if (readcomponentdata(&fresh, ps) != 0) std::exit(1);
     double s = seconds_since(t0);
     if (k > 0) load = std::min(load, s);
     if (k == repeat) data = std::move(fresh);

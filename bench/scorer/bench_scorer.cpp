@@ -53,7 +53,9 @@ using benchutil::Clock;
 using benchutil::die;
 using benchutil::seconds_since;
 
-// The loaded tables, with the per-derivation arrays of the reference searches.
+// The parameters of the runs, and the loaded tables with the per-derivation arrays of the
+// reference searches.
+ScorerParams ps;
 reference::ArenaData arena;
 
 struct World {
@@ -172,7 +174,7 @@ int load_child(const fs::path &dir, int threads) {
     return 0;
   }
   // Into the form the search reads, as the program loads.
-  if (loadtables(&arena, threads) != 0 || preparesearch(&arena) != 0) return 1;
+  if (loadtables(&arena, ps, threads) != 0 || preparesearch(&arena) != 0) return 1;
   double s = seconds_since(t0);
   long hwm_after = status_kb("VmHWM:");
   std::printf("%.6f %ld %ld %ld %llu\n", s, rss_before, hwm_before, hwm_after,
@@ -246,8 +248,8 @@ std::vector<std::vector<int>> read_partitions() {
 // the order of the concepts, filled from the loaded tables.
 void copy_plain(const reference::ArenaData &from, reference::BaselineTables &t) {
   t.release();
-  t.nder.assign(from.nder, from.nder + NCONCEPTS);
-  t.recip.assign(from.recip, from.recip + NCONCEPTS);
+  t.nder.assign(+from.nder, from.nder + NCONCEPTS);
+  t.recip.assign(+from.recip, from.recip + NCONCEPTS);
   t.recipmark.assign(NCONCEPTS, 0);
   for (auto *table : {&t.ncomp, &t.comp1, &t.comp2, &t.cx, &t.cxc}) table->resize(NCONCEPTS);
   for (int c = 0; c < NCONCEPTS; ++c) {
@@ -287,7 +289,7 @@ SearchResult score_lines(const std::vector<std::vector<int>> &lines, const int *
   for (const std::vector<int> &concepts : lines) {
     bool second = false;
     const int best = reference::scoreplainly(
-        concepts, heap, present.data(), pending.data(), nder,
+        concepts, heap, present.data(), pending.data(), nder, ps,
         [&](int count, int allowrecip, int *total, int *best) {
           pass(heap, present.data(), pending.data(), count, allowrecip, total, best);
         },
@@ -311,13 +313,13 @@ SearchResult score_lines(const std::vector<std::vector<int>> &lines, const int *
 SearchResult search_plain(const std::vector<std::vector<int>> &lines,
                           reference::BaselineTables &plain) {
   PlainTables t{plain};
-  return score_lines(lines, plain.nder.data(),
-                     [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip,
-                         int *total, int *best) {
-                       reference::RecursiveSearch<PlainTables>{heap, present,    pending,
-                                                               t,    allowrecip, ps.nsofar}
-                           .score(count, total, best);
-                     });
+  return score_lines(
+      lines, plain.nder.data(),
+      [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip, int *total,
+          int *best) {
+        reference::RecursiveSearch<PlainTables>{heap, present, pending, t, allowrecip, ps}.score(
+            count, total, best);
+      });
 }
 
 // The explicit-stack search over the arenas, through its caller-state signature.
@@ -326,13 +328,13 @@ SearchResult search_arenas(const std::vector<std::vector<int>> &lines) {
                      [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip,
                          int *total, int *best) {
                        reference::scorepartition(count, heap, present, pending, &arena, total, best,
-                                                 allowrecip);
+                                                 allowrecip, ps);
                      });
 }
 
 // The program's worker on the search tables: what scorecomplexity runs per line.
 SearchResult search_worker(const std::vector<std::vector<int>> &lines) {
-  ComplexityWorker worker(arena, "partitions");
+  ComplexityWorker worker(arena, "partitions", limits_of(ps));
   std::vector<std::vector<int64_t>> values;
   std::vector<int> byconcept(NCONCEPTS, 0);  // an enumeration number of each concept
   for (int k = arena.nenumind; k >= 1; --k) byconcept[static_cast<size_t>(arena.enumind[k])] = k;
@@ -376,14 +378,13 @@ WorldShape shape_of(const std::vector<std::vector<int>> &lines, reference::Basel
                     const SearchTables &tables) {
   WorldShape w;
   PlainTables t{plain};
-  score_lines(
-      lines, plain.nder.data(),
-      [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip, int *total,
-          int *best) {
-        reference::RecursiveSearch<PlainTables, reference::Counting>{
-            heap, present, pending, t, allowrecip, ps.nsofar, reference::Counting{&w.counts}}
-            .score(count, total, best);
-      });
+  score_lines(lines, plain.nder.data(),
+              [&](BinHeap *heap, int *present, int *pending, int count, int allowrecip, int *total,
+                  int *best) {
+                reference::RecursiveSearch<PlainTables, reference::Counting>{
+                    heap, present, pending, t, allowrecip, ps, reference::Counting{&w.counts}}
+                    .score(count, total, best);
+              });
   for (const auto &concepts : lines) {
     w.hopeless_lines += std::any_of(concepts.begin(), concepts.end(), [&](int p) {
       return tables.hopeless[static_cast<size_t>(p)] != 0;
@@ -398,7 +399,7 @@ WorldShape shape_of(const std::vector<std::vector<int>> &lines, reference::Basel
 // each counts. The result lines of all three must agree.
 void search_section(const char *name, const World &w, int search_repeat) {
   w.set_params();
-  if (readcomponentdata(&arena) != 0 || preparesearch(&arena) != 0) std::exit(1);
+  if (readcomponentdata(&arena, ps) != 0 || preparesearch(&arena) != 0) std::exit(1);
   reference::unpacksearchtables(&arena);
   const std::vector<std::vector<int>> lines = read_partitions();
   reference::BaselineTables plain;

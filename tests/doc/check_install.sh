@@ -10,8 +10,9 @@ fail() {
 }
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/scorecomplexity bin/scorecost bin/partscore-frontier \
-  share/man/man1/scorecomplexity.1 share/man/man1/scorecost.1 share/man/man1/partscore-frontier.1; do
+for f in bin/scorecomplexity bin/scorecost bin/partscore-frontier bin/partscore-partitions \
+  share/man/man1/scorecomplexity.1 share/man/man1/scorecost.1 share/man/man1/partscore-frontier.1 \
+  share/man/man1/partscore-partitions.1; do
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
 if [ -e "$prefix/lib/mex/dominancecount.mex" ]; then
@@ -28,6 +29,8 @@ if command -v man >/dev/null; then
   MANPATH=$prefix/share/man man -w scorecost >/dev/null || fail "man does not find scorecost"
   MANPATH=$prefix/share/man man -w partscore-frontier >/dev/null ||
     fail "man does not find partscore-frontier"
+  MANPATH=$prefix/share/man man -w partscore-partitions >/dev/null ||
+    fail "man does not find partscore-partitions"
 fi
 rm -rf "$prefix"
 echo "installation complete"

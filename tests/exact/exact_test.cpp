@@ -1,5 +1,7 @@
 // The exact search against the plain search without the ready shortcut and without a budget,
 // on hand-made and random small worlds, through the worker that scores lines.
+#include "reference/exact.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,58 +26,6 @@ using scorer::BIGCOST;
 using scorer::NCONCEPTS;
 
 using D = Derivation;
-
-// The search as the derivation rules define it, without the shortcut and the budget: every
-// pending concept tried by every derivation, derivations from the reciprocal under the marks of
-// the first pass. The lowest complete total below BIGCOST, or BIGCOST.
-class Reference {
- public:
-  explicit Reference(const ArenaData &cd) : cd_(cd), present_(NCONCEPTS), mark_(NCONCEPTS) {}
-
-  int64_t score(const std::vector<int> &concepts) {
-    best_ = BIGCOST;
-    for (int c : concepts) {
-      ++present_[static_cast<size_t>(c)];
-      pending_.push_back(c);
-    }
-    go(0);
-    for (int c : concepts) --present_[static_cast<size_t>(c)];
-    pending_.clear();
-    return best_;
-  }
-
- private:
-  void go(int64_t total) {
-    if (pending_.empty()) {
-      if (total < best_) best_ = total;
-      return;
-    }
-    const int c = pending_.back();
-    pending_.pop_back();
-    for (int i = 0; i < cd_.nder[c]; ++i) {
-      const int n = cd_.ncomp(c)[i], m[2] = {cd_.comp1(c)[i], cd_.comp2(c)[i]};
-      const bool from_recip = n == 1 && m[0] == cd_.recip[c];
-      if (from_recip && mark_[static_cast<size_t>(m[0])]) continue;
-      if (from_recip) mark_[static_cast<size_t>(c)] = 1;
-      size_t added = 0;
-      for (int s = 0; s < n && s < 2; ++s) {
-        if (present_[static_cast<size_t>(m[s])]++ == 0) {
-          pending_.push_back(m[s]);
-          ++added;
-        }
-      }
-      go(total + cd_.cx(c)[i]);
-      for (int s = std::min(n, 2) - 1; s >= 0; --s) --present_[static_cast<size_t>(m[s])];
-      pending_.resize(pending_.size() - added);
-      mark_[static_cast<size_t>(c)] = 0;
-    }
-    pending_.push_back(c);
-  }
-
-  const ArenaData &cd_;
-  std::vector<int> present_, mark_, pending_;
-  int64_t best_ = BIGCOST;
-};
 
 // Result lines of the worker for the partition lines, with or without the exact search.
 std::string score(const scorer::ComponentData &cd, const std::string &lines, bool exact,
@@ -227,7 +177,8 @@ World random_world(std::mt19937 &rng, const Shape &s) {
   return w;
 }
 
-// Equal to the reference and proven with nodes enough; with few nodes, never above the default
+// Equal to the reference (and so is the benchmark's plain branch and bound) and proven with
+// nodes enough; with few nodes, never above the default
 // search's total nor below the minimum, and proven only when equal to it. Every line through one
 // worker and through a pool of threads gives the same file.
 TEST(Exact, MatchesTheSearchWithoutShortcutAndBudget) {
@@ -243,9 +194,10 @@ TEST(Exact, MatchesTheSearchWithoutShortcutAndBudget) {
     int lower = 0;
     for (int round = 0; round < 30; ++round) {
       auto cd = tables(random_world(rng, s));
-      Reference reference(*cd);
+      reference::ExactForms reference(*cd);
       std::string lines;
       std::vector<int64_t> want;
+      std::vector<reference::ExactForms::Result> baseline;
       for (int trial = 0; trial < 12; ++trial) {
         std::vector<int> partition;
         const int size = below(s.max_part + 1);
@@ -257,7 +209,8 @@ TEST(Exact, MatchesTheSearchWithoutShortcutAndBudget) {
           lines += std::to_string(partition[k]);
         }
         lines += '\n';
-        want.push_back(reference.score(partition));
+        want.push_back(reference.exhaustive(partition));
+        if (!s.negative) baseline.push_back(reference.branchbound(partition, BIGCOST, 1 << 30));
       }
       const auto plain = columns(score(*cd, lines, false));
       const std::string exact = score(*cd, lines, true);
@@ -271,6 +224,10 @@ TEST(Exact, MatchesTheSearchWithoutShortcutAndBudget) {
         EXPECT_EQ(rows[k][1], plain[k][1]) << what;
         EXPECT_EQ(rows[k][2], 1) << what;
         lower += want[k] < plain[k][0];
+        if (!s.negative) {
+          EXPECT_EQ(baseline[k].best, want[k]) << what << ", the baseline";
+          EXPECT_TRUE(baseline[k].proven) << what << ", the baseline";
+        }
       }
       for (int64_t nodes : {1, 3, 8}) {
         const auto few = columns(score(*cd, lines, true, nodes));

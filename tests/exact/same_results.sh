@@ -34,7 +34,7 @@ paste -d' ' default one.300 one.1000000 | awk '
   END { exit bad }' || fail "totals out of order"
 grep -qx "scorecomplexity: [0-9]* of 300 lines not proven (third column 0)" one.300.err ||
   fail "no summary: $(cat one.300.err)"
-if [ -n "$pp" ] && command -v parallel >/dev/null; then
+if [ -n "$pp" ] && [ -x "$pp" ] && command -v parallel >/dev/null; then
   "$pp" --chunk 2k --partfile partitions.txt --outfile chunks.300 -- "$scorer" \
     @scorecomplexity.opt --exact=1 --exactnodes=300 2>/dev/null
   cmp one.300 chunks.300 || fail "partscore-parallel gives another file"

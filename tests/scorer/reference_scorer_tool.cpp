@@ -23,12 +23,13 @@ int main(int argc, char **argv) {
         stderr);
     return 2;
   }
-  static reference::ArenaData cd;  // large: not on the stack
+  reference::ArenaData cd;
+  ScorerParams ps;
   char *fields[] = {ps.enumindfile, ps.cxcfile, ps.depfile, ps.cxfile, ps.rmatfile};
   for (int k = 0; k < 5; ++k) std::snprintf(fields[k], MAXLINE, "%s", argv[k + 1]);
   ps.nsearch = std::atoi(argv[8]);
   ps.rheuristic = std::atoi(argv[9]);
-  if (const int status = readcomponentdata(&cd)) return status;
+  if (const int status = readcomponentdata(&cd, ps)) return status;
   reference::unpacksearchtables(&cd);
   text::LineReader in(argv[6]);
   FILE *out = std::fopen(argv[7], "w");
@@ -56,10 +57,10 @@ int main(int argc, char **argv) {
     uint64_t complete = 0;
     bool second = false;
     const int best = reference::scoreplainly(
-        concepts, heap, present.data(), pending.data(), cd.nder,
+        concepts, heap, present.data(), pending.data(), cd.nder, ps,
         [&](int count, int allowrecip, int *total, int *best) {
           reference::RecursiveSearch<reference::ArenaTables>{heap, present.data(), pending.data(),
-                                                             t,    allowrecip,     ps.nsofar}
+                                                             t,    allowrecip,     ps}
               .score(count, total, best);
         },
         &complete, &second);

@@ -24,6 +24,10 @@ using namespace scorer;
 
 namespace {
 
+// The parameter block the cases set and the reference searches read; each case that sets it
+// puts the defaults back.
+ScorerParams ps;
+
 // Result lines of the main loop for the partition lines, with the given budget and heuristic.
 std::string score(const World &w, const std::string &lines, int nsearch = 10000,
                   int rheuristic = 1) {
@@ -32,7 +36,7 @@ std::string score(const World &w, const std::string &lines, int nsearch = 10000,
   ps.rheuristic = rheuristic;
   TempFile in(lines), out;
   testing::internal::CaptureStderr();
-  reference::scorepartitionfile(in.fp, "test", out.fp, cd.get());
+  reference::scorepartitionfile(in.fp, "test", out.fp, cd.get(), limits_of(ps));
   testing::internal::GetCapturedStderr();
   reference::my_free(cd.get());
   ps = ScorerParams();
@@ -275,12 +279,12 @@ TEST(Search, ExploresInTheOrderOfTheRecursiveDefinition) {
         int nsofar[2];
         ps.nsofar = 0;
         reference::scorepartition(count, heaps[0], present[0].data(), pending[0].data(), cd.get(),
-                                  &total[0], &best[0], allowrecip);
+                                  &total[0], &best[0], allowrecip, ps);
         nsofar[0] = ps.nsofar;
         ps.nsofar = 0;
         reference::ArenaTables tables{*cd};
-        Reference{heaps[1], present[1].data(), pending[1].data(), tables, allowrecip, ps.nsofar}
-            .score(count, &total[1], &best[1]);
+        Reference{heaps[1], present[1].data(), pending[1].data(), tables, allowrecip, ps}.score(
+            count, &total[1], &best[1]);
         nsofar[1] = ps.nsofar;
         const std::string what = std::to_string(kConcepts) + " concepts, round " +
                                  std::to_string(round) + " trial " + std::to_string(trial) +
@@ -340,7 +344,7 @@ TEST(Search, PassRestoresState) {
     for (int i = 1; i <= heap->n; ++i) before[heap->items[i].item] = heap->items[i].key;
     int total = 0, best = BIGCOST;
     reference::scorepartition(static_cast<int>(c.partition.size()), heap, present.data(),
-                              pending.data(), cd.get(), &total, &best, c.allowrecip);
+                              pending.data(), cd.get(), &total, &best, c.allowrecip, ps);
     EXPECT_EQ(best, c.best);
     EXPECT_EQ(ps.nsofar, c.nsofar);
     EXPECT_EQ(total, 0);
@@ -387,7 +391,7 @@ TEST(Search, WorkerStateExploresInTheOrderOfTheRecursiveDefinition) {
         const int budgets[] = {-2, -1, 0, 1, 2, 3, 5, 8, 20, size.most_budget};
         ps.nsearch = budgets[below(10)];
         ps.rheuristic = below(2);
-        st.limits = {ps.nsearch, ps.rheuristic != 0};
+        st.limits = limits_of(ps);
         BinHeap *heap = bh_alloc(kConcepts);
         for (int p : partition) {
           bh_insert(heap, p, cd->nder[p]);
@@ -402,7 +406,7 @@ TEST(Search, WorkerStateExploresInTheOrderOfTheRecursiveDefinition) {
           st.nsofar = 0;
           scorepartition(count, st, &total[0], &best[0], allowrecip);
           ps.nsofar = 0;
-          Reference{heap, present.data(), pending.data(), arena, allowrecip, ps.nsofar}.score(
+          Reference{heap, present.data(), pending.data(), arena, allowrecip, ps}.score(
               count, &total[1], &best[1]);
           const std::string what = std::to_string(kConcepts) + " concepts, round " +
                                    std::to_string(round) + " trial " + std::to_string(trial) +
@@ -443,7 +447,7 @@ TEST(Search, WorkerLinesMatchTheRecursiveDefinition) {
     ps.nsearch = budgets[round % 5];
     ps.rheuristic = round / 5 % 2;
     cd->search = reference::buildsearchtables(*cd);
-    ComplexityWorker worker(*cd, "test");
+    ComplexityWorker worker(*cd, "test", limits_of(ps));
     BinHeap *heap = bh_alloc(kConcepts);
     reference::ArenaTables arena{*cd};
     for (int trial = 0; trial < 20; ++trial) {
@@ -463,9 +467,9 @@ TEST(Search, WorkerLinesMatchTheRecursiveDefinition) {
       uint64_t complete = 0;
       bool second = false;
       const int best = reference::scoreplainly(
-          partition, heap, present.data(), pending.data(), cd->nder,
+          partition, heap, present.data(), pending.data(), cd->nder, ps,
           [&](int count, int allowrecip, int *total, int *best) {
-            Reference{heap, present.data(), pending.data(), arena, allowrecip, ps.nsofar}.score(
+            Reference{heap, present.data(), pending.data(), arena, allowrecip, ps}.score(
                 count, total, best);
           },
           &complete, &second);
@@ -552,9 +556,9 @@ TEST(Search, HopelessConceptsOnRandomWorlds) {
       uint64_t complete = 0;
       bool second = false;
       const int best = reference::scoreplainly(
-          {c}, heap, present.data(), pending.data(), cd->nder,
+          {c}, heap, present.data(), pending.data(), cd->nder, ps,
           [&](int count, int allowrecip, int *total, int *best) {
-            Reference{heap, present.data(), pending.data(), arena, allowrecip, ps.nsofar}.score(
+            Reference{heap, present.data(), pending.data(), arena, allowrecip, ps}.score(
                 count, total, best);
           },
           &complete, &second);

@@ -55,11 +55,13 @@ int main(int argc, char **argv) {
                  "DEP CX RMAT\n");
     return 2;
   }
+  ScorerParams ps;
   char *fields[] = {ps.enumindfile, ps.cxcfile, ps.depfile, ps.cxfile, ps.rmatfile};
   for (int i = 0; i < 5; ++i) std::snprintf(fields[i], MAXLINE, "%s", argv[a + i]);
-  const int status = threads > 0 || chunk > 0 ? loadtables(&cd, threads > 0 ? threads : 1,
+  ComponentData cd;
+  const int status = threads > 0 || chunk > 0 ? loadtables(&cd, ps, threads > 0 ? threads : 1,
                                                            chunk > 0 ? chunk : size_t{1} << 18)
-                                              : readcomponentdata(&cd);
+                                              : readcomponentdata(&cd, ps);
   if (status != 0) return status;
   const SearchTables &t = *cd.search;
   // Derivation i of concept c as the search reads it.

@@ -1,0 +1,24 @@
+"""examples/python/study.py runs on the bundled example and draws its picture."""
+
+import subprocess
+import sys
+
+import pytest
+
+from conftest import SOURCE
+
+
+def test_the_study_prints_the_table_and_writes_its_picture(tmp_path):
+    pytest.importorskip("pandas")
+    pytest.importorskip("matplotlib")
+    out = tmp_path / "study.png"
+    r = subprocess.run([sys.executable, SOURCE / "examples" / "python" / "study.py", "--out",
+                        out], capture_output=True, text=True, cwd=tmp_path)
+    assert r.returncode == 0, r.stderr
+    lines = r.stdout.splitlines()
+    assert lines[0].split() == ["line", "complexity", "size", "cost", "beaten_by", "frontier",
+                                "name"]
+    assert len(lines) == 1 + 20 + 1 and lines[-1] == f"wrote {out}"
+    assert [line.split()[-2:] for line in lines[1:-1] if "system" in line] == [
+        ["system", "A"], ["system", "B"], ["system", "C"]]
+    assert out.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
