@@ -90,12 +90,7 @@ class NeedRules {
     for (double x : c.values) sum_ += x;
     count_ += c.values.size();
     if (c.odd_line >= 0 && !warned_) {
-      char v[64];
-      std::snprintf(v, sizeof v, "%g", c.odd);
-      s.report.warn(file_, lines_ + c.odd_line + 1,
-                    std::string("need value ") + v +
-                        " is negative, infinite or NaN; used as read, later such values are not "
-                        "reported");
+      s.report.warn(file_, lines_ + c.odd_line + 1, text::odd_need_value(c.odd));
       warned_ = true;
     }
     if (c.above > 0) {
@@ -170,9 +165,7 @@ class CompexBuilder {
   // Every item without a need value, once, in the order of their first lines.
   void finish(Report &report) {
     for (const Unknown &u : unknown_) {
-      report.warn(file_, u.line,
-                  "item " + std::to_string(u.item) + " has no need value; counted with need 0 (" +
-                      std::to_string(u.count) + (u.count == 1 ? " occurrence)" : " occurrences)"));
+      report.warn(file_, u.line, text::no_need_value(u.item, u.count));
     }
   }
 

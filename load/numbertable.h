@@ -140,7 +140,7 @@ class NumberTable {
   // A number beyond 32 bits ends the run; text that is not a number is a warning.
   bool finish(Step &s) {
     if (end_.status == text::NumberScanner::kOverflow) {
-      s.report.fail(label_, number_line(s, groups_.count()), "number beyond the 32-bit range");
+      s.report.fail(label_, number_line(s, groups_.count()), text::kBeyond32Bits);
       return false;
     }
     if (end_.stopped && warn_stop_) {
