@@ -110,6 +110,8 @@ int sample(const Settings &s) {
     }
   }
   const size_t excluded = seen.size();
+  // Partitions of a world hold about as many categories as half its items, most often.
+  seen.reserve(static_cast<size_t>(s.count), static_cast<size_t>(w.nitems) / 2 + 1);
   std::vector<int> sizes;
   if (!s.sizes_of.empty()) {
     std::string e =

@@ -31,6 +31,13 @@ size_t Seen::probe(std::span<const uint32_t> numbers, uint64_t hash) const {
   }
 }
 
+void Seen::reserve(size_t partitions, size_t numbers) {
+  pool_.reserve(pool_.size() + partitions * (numbers + 3));
+  size_t want = 1024;
+  while (want < 2 * (count_ + partitions)) want *= 2;
+  while (slots_.size() < want) grow();
+}
+
 void Seen::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});

@@ -29,6 +29,9 @@ class Seen {
   // Whether it is held.
   bool contains(std::span<const uint32_t> numbers) const { return find(numbers).has_value(); }
   size_t size() const { return count_; }
+  // Room for this many partitions of about this many numbers each, taken at once instead of
+  // by doubling.
+  void reserve(size_t partitions, size_t numbers);
 
  private:
   struct Slot {
