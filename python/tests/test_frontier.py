@@ -48,8 +48,7 @@ def test_the_table_is_the_programs(world, tmp_path, monkeypatch, frame):
     r = run([program("partscore-frontier"), f"--complexity={cx_out}", f"--cost={cost_out}",
              "--outfile=-"])
     assert r.returncode == 0, r.stderr
-    # The program's first six columns (the measures after them are the program's own).
-    want = ["\t".join(line.split("\t")[:6]) for line in r.stdout.splitlines()[1:]]
+    want = r.stdout.splitlines()[1:]
     table = partscore.frontier(cx_out, cost_out)
     assert isinstance(table, dict) != frame
     assert as_text(table) == want
