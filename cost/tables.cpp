@@ -34,6 +34,8 @@ namespace {
 class NeedRules {
  public:
   NeedRules(std::vector<double> &need, std::string file) : need_(need), file_(std::move(file)) {}
+  // Values are separated by any white space: a block or chunk may end inside a line.
+  static constexpr bool kAnyWhiteSpace = true;
 
   struct Chunk {
     std::vector<double> values;
@@ -52,7 +54,9 @@ class NeedRules {
     c.odd_line = c.stop_line = -1;
     c.above = 0;
     std::string token;  // a NUL-terminated copy for strtod, its buffer reused
-    c.lines = text::for_each_block_line(b.data, b.size, [&](std::string_view line, long at) {
+    // The line ends of the block: it may begin or end inside a line.
+    c.lines = static_cast<long>(std::count(b.data, b.data + b.size, '\n'));
+    text::for_each_block_line(b.data, b.size, [&](std::string_view line, long at) {
       size_t pos = 0;
       for (std::string_view t; !(t = text::next_token(line, pos)).empty();) {
         token.assign(t);

@@ -81,6 +81,8 @@ class NumberTable {
   static constexpr size_t N = Sink::N;
   // A sink whose table may hold nothing says so with a static kMayBeEmpty.
   static constexpr bool kMayBeEmpty = requires { Sink::kMayBeEmpty; };
+  // Numbers are separated by any white space: a block or chunk may end inside a line.
+  static constexpr bool kAnyWhiteSpace = true;
 
   template <class... A>
   NumberTable(std::string label, bool warn_stop, A &&...sink)
