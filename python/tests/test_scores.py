@@ -75,6 +75,19 @@ def test_search_settings_are_the_programs_options(random_world, tmp_path, nsearc
     assert [f"{b} {s}" for b, s in zip(best, size)] == want
 
 
+@pytest.mark.parametrize("nodes", [1, 50, 1000000])
+def test_the_exact_search_is_the_programs(random_world, tmp_path, nodes):
+    want, _, status = scorecomplexity(random_world, random_world.partitions,
+                                      tmp_path / "cx.out", "--exact=1", f"--exactnodes={nodes}")
+    assert status == 0
+    cx, _ = scorers(random_world)
+    got = cx.score(random_world.partitions, exact=True, exactnodes=nodes)
+    assert isinstance(got, partscore.ExactScores) and got.proven.dtype == bool
+    assert [f"{b} {s} {int(p)}" for b, s, p in zip(*got)] == want
+    # The default search after an exact one is the default search again.
+    assert len(cx.score(random_world.partitions)) == 2
+
+
 def test_one_thread_gives_what_all_give(random_world):
     rows = read_lines(random_world.partitions)
     one = partscore.Complexity(**random_world.tables(), threads=1)
