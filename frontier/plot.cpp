@@ -231,6 +231,22 @@ std::string quoted(std::string_view text) {
   return q + "'";
 }
 
+// A name as a label of the picture: gnuplot reads a label's text again as data, where a double
+// quote would end it, so double quotes become typographic ones, opening and closing in turn.
+std::string label_text(std::string_view name) {
+  std::string t;
+  bool open = true;
+  for (const char c : name) {
+    if (c == '"') {
+      t += open ? "\u201c" : "\u201d";
+      open = !open;
+    } else {
+      t += c;
+    }
+  }
+  return t;
+}
+
 std::string xml_escaped(std::string_view text) {
   std::string e;
   for (const char c : text) {
@@ -475,7 +491,8 @@ Drawn script(const Table &table, const PlotOptions &o) {
   if (!attested.empty()) {
     s += "array names[" + std::to_string(attested.size()) + "]\n";
     for (std::size_t i = 0; i < attested.size(); ++i)
-      s += "names[" + std::to_string(i + 1) + "] = " + quoted(*attested[i].second) + "\n";
+      s += "names[" + std::to_string(i + 1) + "] = " + quoted(label_text(*attested[i].second)) +
+           "\n";
     s += "$attested << EOD\n";
     for (std::size_t i = 0; i < attested.size(); ++i) {
       const dominance::Point &p = table.point(static_cast<std::size_t>(attested[i].first));

@@ -393,14 +393,21 @@ namespace {
 // Output in large blocks; fwrite's own buffering is left to the stream.
 class Writer {
  public:
-  explicit Writer(std::FILE *out) : out_(out) { buf_.reserve(kBlock + 512); }
-  void put(std::string_view s) { buf_.append(s); }
-  void put(char c) { buf_.push_back(c); }
+  explicit Writer(std::FILE *out) : out_(out), buf_(kBlock + kRoom, '\0') {}
+  void put(std::string_view s) {
+    room(s.size());
+    std::memcpy(buf_.data() + len_, s.data(), s.size());
+    len_ += s.size();
+  }
+  void put(char c) {
+    room(1);
+    buf_[len_++] = c;
+  }
   template <class T>
   void number(T v) {
-    char tmp[32];
-    const std::to_chars_result r = std::to_chars(tmp, tmp + sizeof tmp, v);
-    buf_.append(tmp, r.ptr);
+    room(32);
+    const std::to_chars_result r = std::to_chars(buf_.data() + len_, buf_.data() + len_ + 32, v);
+    len_ = static_cast<std::size_t>(r.ptr - buf_.data());
   }
   // v with that many decimals. v came from a text of at most 15 significant digits, so below
   // 10^15 the digits are those of the whole number nearest v * 10^decimals (its error is far
@@ -414,43 +421,53 @@ class Writer {
       const std::to_chars_result r = std::to_chars(
           digits, digits + sizeof digits, static_cast<std::uint64_t>(std::llround(scaled)));
       const int n = static_cast<int>(r.ptr - digits);
-      if (std::signbit(v)) buf_.push_back('-');
+      room(static_cast<std::size_t>(n + decimals) + 4);
+      char *p = buf_.data() + len_;
+      if (std::signbit(v)) *p++ = '-';
       if (n <= decimals) {
-        buf_.push_back('0');
-        buf_.push_back('.');
-        buf_.append(static_cast<std::size_t>(decimals - n), '0');
-        buf_.append(digits, r.ptr);
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = n; i < decimals; ++i) *p++ = '0';
+        std::memcpy(p, digits, static_cast<std::size_t>(n));
+        p += n;
       } else {
-        buf_.append(digits, static_cast<std::size_t>(n - decimals));
+        std::memcpy(p, digits, static_cast<std::size_t>(n - decimals));
+        p += n - decimals;
         if (decimals > 0) {
-          buf_.push_back('.');
-          buf_.append(r.ptr - decimals, r.ptr);
+          *p++ = '.';
+          std::memcpy(p, r.ptr - decimals, static_cast<std::size_t>(decimals));
+          p += decimals;
         }
       }
+      len_ = static_cast<std::size_t>(p - buf_.data());
       return;
     }
-    char tmp[400];
-    const std::to_chars_result r =
-        std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, decimals);
-    buf_.append(tmp, r.ptr);
+    room(400);
+    const std::to_chars_result r = std::to_chars(buf_.data() + len_, buf_.data() + len_ + 400, v,
+                                                 std::chars_format::fixed, decimals);
+    len_ = static_cast<std::size_t>(r.ptr - buf_.data());
   }
   // Hands full blocks to the stream; false after a failed write.
-  bool row_done() { return buf_.size() < kBlock || out_ == nullptr || flush(); }
+  bool row_done() { return len_ < kBlock || out_ == nullptr || flush(); }
   // The text gathered, for a writer without a stream.
-  std::string &text() { return buf_; }
+  std::string_view text() const { return {buf_.data(), len_}; }
+  void clear() { len_ = 0; }
   bool flush() {
-    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), out_) != buf_.size()) {
-      buf_.clear();
-      return false;
-    }
-    buf_.clear();
-    return true;
+    const bool ok = len_ == 0 || std::fwrite(buf_.data(), 1, len_, out_) == len_;
+    len_ = 0;
+    return ok;
   }
 
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  static constexpr std::size_t kRoom = 4096;
+  // Room for n more bytes.
+  void room(std::size_t n) {
+    if (len_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, len_ + n));
+  }
   std::FILE *out_;
-  std::string buf_;
+  std::string buf_;  // the text is its first len_ bytes
+  std::size_t len_ = 0;
 };
 
 // A name as a field: as it is in a tab-separated table (it holds no tab), and in a
@@ -604,14 +621,14 @@ bool write(const Table &table, const WriteOptions &options, std::FILE *out) {
     const std::size_t rows = table.rows();
     const std::size_t pieces = (rows + kPiece - 1) / kPiece;
     const std::size_t round = static_cast<std::size_t>(std::max(1, options.threads));
-    std::vector<std::string> texts(std::min(round, pieces));
+    std::vector<Writer> texts;
+    for (std::size_t t = 0; t < std::min(round, pieces); ++t) texts.emplace_back(nullptr);
     for (std::size_t base = 0; base < pieces; base += round) {
       const std::size_t here = std::min(round, pieces - base);
       run_tasks(here, options.threads, [&](std::size_t t) {
         const std::size_t first = (base + t) * kPiece, last = std::min(rows, first + kPiece);
-        Writer piece(nullptr);
-        piece.text().swap(texts[t]);
-        piece.text().clear();
+        Writer &piece = texts[t];
+        piece.clear();
         RowPrinter rows_printer(table, options, piece);
         // The verbatim texts and names of the rows from first on.
         std::size_t next_verbatim = static_cast<std::size_t>(
@@ -643,10 +660,10 @@ bool write(const Table &table, const WriteOptions &options, std::FILE *out) {
           }
           rows_printer.row(row, verbatim, name);
         }
-        piece.text().swap(texts[t]);
       });
       for (std::size_t t = 0; t < here; ++t) {
-        if (std::fwrite(texts[t].data(), 1, texts[t].size(), out) != texts[t].size()) return false;
+        const std::string_view text = texts[t].text();
+        if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) return false;
       }
     }
   }
