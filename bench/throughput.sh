@@ -16,7 +16,7 @@
 # scorecomplexity. The tables are printed in Markdown.
 #
 #   bench/throughput.sh [BUILD_DIR]    builds what it needs in BUILD_DIR (default build/release)
-#   REPEAT=7 THREADS="1 2 4 8 15" bench/throughput.sh
+#   REPEAT=7 THREADS="1 2 4 8 15" PIN=3 bench/throughput.sh   (PIN: the CPU of one thread)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -39,8 +39,12 @@ mapfile -t cpus < <(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
   awk -F- '{ if (NF == 1) print $1; else for (i = $1; i <= $2; i++) print i }')
 cores=${#cpus[@]}
 threads=${THREADS:-1 $cores}
-# The last N of those CPUs, as a taskset list.
-pins() { local IFS=,; echo "${cpus[*]: -$1}"; }
+# N CPUs as a taskset list: PIN (default the last of those CPUs) for one, the last N for more.
+pin=${PIN:-${cpus[-1]}}
+pins() {
+  local IFS=,
+  if [ "$1" = 1 ]; then echo "$pin"; else echo "${cpus[*]: -$1}"; fi
+}
 
 # timed N COMMAND...: "seconds kB" of one run pinned to N CPUs, its output thrown away.
 timed() {
