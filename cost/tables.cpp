@@ -34,6 +34,8 @@ namespace {
 class NeedRules {
  public:
   NeedRules(std::vector<double> &need, std::string file) : need_(need), file_(std::move(file)) {}
+  // Values are separated by any white space: a block or chunk may end inside a line.
+  static constexpr bool kAnyWhiteSpace = true;
 
   struct Chunk {
     std::vector<double> values;
@@ -52,7 +54,9 @@ class NeedRules {
     c.odd_line = c.stop_line = -1;
     c.above = 0;
     std::string token;  // a NUL-terminated copy for strtod, its buffer reused
-    c.lines = text::for_each_block_line(b.data, b.size, [&](std::string_view line, long at) {
+    // The line ends of the block: it may begin or end inside a line.
+    c.lines = static_cast<long>(std::count(b.data, b.data + b.size, '\n'));
+    text::for_each_block_line(b.data, b.size, [&](std::string_view line, long at) {
       size_t pos = 0;
       for (std::string_view t; !(t = text::next_token(line, pos)).empty();) {
         token.assign(t);
@@ -86,12 +90,7 @@ class NeedRules {
     for (double x : c.values) sum_ += x;
     count_ += c.values.size();
     if (c.odd_line >= 0 && !warned_) {
-      char v[64];
-      std::snprintf(v, sizeof v, "%g", c.odd);
-      s.report.warn(file_, lines_ + c.odd_line + 1,
-                    std::string("need value ") + v +
-                        " is negative, infinite or NaN; used as read, later such values are not "
-                        "reported");
+      s.report.warn(file_, lines_ + c.odd_line + 1, text::odd_need_value(c.odd));
       warned_ = true;
     }
     if (c.above > 0) {
@@ -166,9 +165,7 @@ class CompexBuilder {
   // Every item without a need value, once, in the order of their first lines.
   void finish(Report &report) {
     for (const Unknown &u : unknown_) {
-      report.warn(file_, u.line,
-                  "item " + std::to_string(u.item) + " has no need value; counted with need 0 (" +
-                      std::to_string(u.count) + (u.count == 1 ? " occurrence)" : " occurrences)"));
+      report.warn(file_, u.line, text::no_need_value(u.item, u.count));
     }
   }
 

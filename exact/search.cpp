@@ -77,10 +77,17 @@ inline bool from_recip(const D &d) {
 
 Facts facts_of(const SearchTables &t) {
   Facts f;
+  f.viable.assign(t.nderivations, 0);
   f.lowest.assign(NCONCEPTS + 1, BIGCOST);
   f.lowest[SearchTables::kAlways] = 0;
   for (size_t j = 0; j < t.nderivations; ++j) {
     if (t.derivations[j].cx < 0) f.nonnegative = false;
+  }
+  for (size_t j = 0; j < t.nderivations; ++j) {
+    const D &d = t.derivations[j];
+    const Comps m(d);
+    f.viable[j] = !t.hopeless[static_cast<size_t>(m.a)] && !t.hopeless[static_cast<size_t>(m.b)] &&
+                  (!f.nonnegative || d.cx < BIGCOST);
   }
   for (int c = 0; c < NCONCEPTS; ++c) {
     const SearchTables::Concept &k = t.concepts[c];
@@ -127,34 +134,38 @@ void Search::take_back(int m) {
   if (--slots_[static_cast<size_t>(m)].present == 0) remove_pending(m);
 }
 
-// Rule 0, rule 3 and the reciprocal rule: c from its reciprocal r while r is derived from c.
-bool Search::candidate_ok(int c, const D &d) const {
-  const Comps m(d);
-  if (t_.hopeless[static_cast<size_t>(m.a)] || t_.hopeless[static_cast<size_t>(m.b)]) return false;
-  if (facts_.nonnegative && d.cx >= BIGCOST) return false;
-  return !from_recip(d) || slots_[static_cast<size_t>(m.a)].from != c;
-}
-
+// Rule 1 over the derivations that rules 0 and 3 leave (Facts::viable) and the reciprocal rule
+// allows (not c from its reciprocal r while r is derived from c). A kept derivation that is
+// ready and not from the reciprocal dominates every later one, so the scan ends there.
 void Search::candidates(int c) {
-  const size_t begin = cands_.size();
   const SearchTables::Concept &k = t_.concepts[c];
   auto present = [&](int32_t m) { return slots_[static_cast<size_t>(m)].present > 0; };
+  kept_.clear();
   for (int32_t i = 0; i < k.nder; ++i) {
     const uint32_t j = k.first + static_cast<uint32_t>(i);
+    if (!facts_.viable[j]) continue;
     const D &e = t_.derivations[j];
-    if (!candidate_ok(c, e)) continue;
+    const Comps me(e);
+    const bool recip = from_recip(e);
+    if (recip && slots_[static_cast<size_t>(me.a)].from == c) continue;
+    if (!facts_.nonnegative) {
+      cands_.push_back(j);
+      continue;
+    }
     bool dominated = false;
-    if (facts_.nonnegative) {
-      const Comps me(e);
-      for (size_t q = begin; q < cands_.size() && !dominated; ++q) {
-        const D &d = t_.derivations[cands_[q]];
-        if (from_recip(d) && !from_recip(e)) continue;
-        const Comps md(d);
-        auto covered = [&](int32_t x) { return present(x) || x == me.a || x == me.b; };
-        dominated = covered(md.a) && covered(md.b);
+    for (const Kept &d : kept_) {
+      if (d.recip && !recip) continue;
+      auto covered = [&](int32_t x) { return x == me.a || x == me.b || present(x); };
+      if (d.ready || (covered(d.a) && covered(d.b))) {
+        dominated = true;
+        break;
       }
     }
-    if (!dominated) cands_.push_back(j);
+    if (dominated) continue;
+    const bool ready = present(me.a) && present(me.b);
+    cands_.push_back(j);
+    if (ready && !recip) break;
+    kept_.push_back(Kept{me.a, me.b, ready, recip});
   }
 }
 
@@ -333,22 +344,17 @@ Result Search::run(const std::vector<int> &concepts, int bound, int64_t nodes) {
     remove_pending(c);
     const uint32_t begin = static_cast<uint32_t>(cands_.size());
     candidates(c);
-    // Cheapest first by complexity and the lowest costs of the new components; the sort is
-    // stable, so equal estimates keep the order of the tables.
-    auto estimate = [&](uint32_t j) {
-      const D &d = t_.derivations[j];
-      const Comps m(d);
-      int64_t e = d.cx;
-      if (!m.none()) {
-        if (slots_[static_cast<size_t>(m.a)].present == 0)
-          e += facts_.lowest[static_cast<size_t>(m.a)];
-        if (m.b != m.a && slots_[static_cast<size_t>(m.b)].present == 0)
-          e += facts_.lowest[static_cast<size_t>(m.b)];
-      }
-      return e;
-    };
-    std::stable_sort(cands_.begin() + begin, cands_.end(),
-                     [&](uint32_t x, uint32_t y) { return estimate(x) < estimate(y); });
+    // Cheapest first by complexity and the bound of the new components; the sort is stable, so
+    // equal estimates keep the order of the tables.
+    keys_.clear();
+    for (size_t q = begin; q < cands_.size(); ++q) {
+      const D &d = t_.derivations[cands_[q]];
+      region_.clear();
+      keys_.push_back({facts_.nonnegative ? d.cx + brought(d, depth_) : d.cx, cands_[q]});
+    }
+    std::stable_sort(keys_.begin(), keys_.end(),
+                     [](const auto &x, const auto &y) { return x.first < y.first; });
+    for (size_t q = begin; q < cands_.size(); ++q) cands_[q] = keys_[q - begin].second;
     levels_.push_back(Level{c, begin, begin, static_cast<uint32_t>(cands_.size()), total, false});
   };
   enter();

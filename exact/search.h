@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "scorer/searchtables.h"
@@ -32,6 +33,9 @@ struct Facts {
   // Per concept (NCONCEPTS + 1 entries): the lowest complexity of a derivation that names no
   // hopeless concept, what deriving the concept costs at least.
   std::vector<int32_t> lowest;
+  // Per derivation (SearchTables::derivations): 1 when it names no hopeless concept and, with
+  // non-negative complexities, costs less than BIGCOST (rules 0 and 3 of the search).
+  std::vector<uint8_t> viable;
 };
 Facts facts_of(const SearchTables &t);
 
@@ -73,7 +77,6 @@ class Search {
     bool applied;
   };
 
-  bool candidate_ok(int c, const SearchTables::Derivation &d) const;
   // Puts the candidate derivations of c, cheapest first, at the end of cands_.
   void candidates(int c);
   int64_t lower_bound(int64_t total, int64_t best, int *pick);
@@ -93,8 +96,15 @@ class Search {
   std::vector<int32_t> pending_;
   std::vector<uint32_t> cands_;
   std::vector<Level> levels_;
+  // Scratch of candidates: the derivations kept so far, their components and kinds.
+  struct Kept {
+    int32_t a, b;
+    bool ready, recip;
+  };
+  std::vector<Kept> kept_;
   std::vector<int32_t> groups_;  // scratch of the lower bound
   std::vector<int64_t> extras_;
+  std::vector<std::pair<int64_t, uint32_t>> keys_;  // scratch: candidates by their estimate
   std::vector<int32_t> region_;  // scratch of the lower bound: the new concepts it counts
   int32_t stamp_ = 0, mark_ = 0;
   // Levels below the components of a pending concept's derivations that the bound explores.

@@ -13,10 +13,14 @@ namespace {
 // string variable and never releases the text that was there, so the defaults are not
 // allocated: a text that differs from them is the library's copy, released here.
 char kStandardStream[] = "-";
+char kTsv[] = "tsv";
+char kSteps[] = "steps";
+char kNone[] = "none";
 
-std::string take(char *text, const char *fallback) {
+std::string take(char *text, const char *fallback = "") {
   std::string s = text != nullptr ? text : fallback;
-  if (text != nullptr && text != kStandardStream) std::free(text);
+  if (text != nullptr && text != kStandardStream && text != kTsv && text != kSteps && text != kNone)
+    std::free(text);
   return s;
 }
 
@@ -30,6 +34,17 @@ int parameters_getps(int *argc, char ***argv, Params &ps) {
   int frontier_only = 0;
   int logcost = 0;
   int plot_timeout = 120;
+  char *attested = nullptr;
+  int attested_only = 0;
+  char *summary = nullptr;
+  char *format = kTsv;
+  char *frontier_style = kSteps;
+  char *color_by = kNone;
+  char *xlabel = nullptr;
+  char *ylabel = nullptr;
+  char *title = nullptr;
+  char *size = nullptr;
+  int font_size = 10;
 
   optVersion(PARTSCORE_VERSION);
   // A misspelt option in an options file ends the run as it does on the command line, before
@@ -42,14 +57,36 @@ int parameters_getps(int *argc, char ***argv, Params &ps) {
   optrega(&plot, OPT_STRING, 0, "plot", "picture to draw: .png, .svg or .pdf");
   optrega(&logcost, OPT_BOOL, 0, "logcost", "logarithmic cost axis in the plot");
   optrega(&plot_timeout, OPT_INT, 0, "plot-timeout", "seconds gnuplot may take (0: none)");
+  optrega(&attested, OPT_STRING, 0, "attested", "attested lines named: LINE NAME");
+  optrega(&attested_only, OPT_BOOL, 0, "attested-only", "only the attested rows");
+  optrega(&summary, OPT_STRING, 0, "summary", "attested summary file (TSV)");
+  optrega(&format, OPT_STRING, 0, "format", "table format: tsv or csv");
+  optrega(&frontier_style, OPT_STRING, 0, "frontier-style", "plot's frontier: steps or points");
+  optrega(&color_by, OPT_STRING, 0, "color-by", "plot's point colours: none or size");
+  optrega(&xlabel, OPT_STRING, 0, "xlabel", "plot's complexity axis label");
+  optrega(&ylabel, OPT_STRING, 0, "ylabel", "plot's cost axis label");
+  optrega(&title, OPT_STRING, 0, "title", "plot's title");
+  optrega(&size, OPT_STRING, 0, "size", "plot size WxH (inches for .pdf)");
+  optrega(&font_size, OPT_INT, 0, "font-size", "plot's font size in points");
 
   opt(argc, argv);
   opt_free();
   ps = Params();
-  ps.complexity = take(complexity, "");
-  ps.cost = take(cost, "");
-  ps.outfile = take(outfile, "");
-  ps.plot = take(plot, "");
+  ps.complexity = take(complexity);
+  ps.cost = take(cost);
+  ps.outfile = take(outfile);
+  ps.plot = take(plot);
+  ps.attested = take(attested);
+  ps.attested_only = attested_only != 0;
+  ps.summary = take(summary);
+  ps.format = take(format);
+  ps.frontier_style = take(frontier_style);
+  ps.color_by = take(color_by);
+  ps.xlabel = take(xlabel);
+  ps.ylabel = take(ylabel);
+  ps.title = take(title);
+  ps.size = take(size);
+  ps.font_size = font_size;
   ps.frontier_only = frontier_only != 0;
   ps.logcost = logcost != 0;
   ps.plot_timeout = plot_timeout;

@@ -13,6 +13,16 @@ struct Params {
   bool frontier_only = false;  // only the frontier's rows, in increasing complexity
   bool logcost = false;        // a logarithmic cost axis in the picture
   int plot_timeout = 120;      // seconds gnuplot may take for the picture; 0: no bound
+  std::string attested;        // file naming attested lines; empty: none
+  bool attested_only = false;  // only the attested rows
+  std::string summary;         // the attested summary (TSV); empty: standard error
+  std::string format = "tsv";  // the table: tsv or csv
+  // The picture: the frontier as "steps" or "points", points coloured by "none" or "size",
+  // labels and title (empty: the default ones), size "WxH" (empty: the default), font size.
+  std::string frontier_style = "steps";
+  std::string color_by = "none";
+  std::string xlabel, ylabel, title, size;
+  int font_size = 10;
 };
 
 // Registers the options, processes the command line (and whatever options files, menu or

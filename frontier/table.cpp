@@ -12,7 +12,10 @@
 #include <limits>
 #include <new>
 #include <string_view>
+#include <unordered_map>
 
+#include "frontier/parallel.h"
+#include "frontier/staircase.h"
 #include "text/lines.h"
 #include "text/messages.h"
 #include "text/tokens.h"
@@ -136,6 +139,7 @@ std::string load(const std::string &complexity_name, const std::string &cost_nam
   }
   const std::string cx_label = display(complexity_name), co_label = display(cost_name);
   reserve_rows(complexity_name, cost_name, table);
+  bool three_columns = false;
   std::string_view a, b;
   for (;;) {
     const bool have_a = cx.next(a);
@@ -168,14 +172,23 @@ std::string load(const std::string &complexity_name, const std::string &cost_nam
     std::size_t pos = 0;
     const std::string_view best_text = text::next_token(a, pos);
     const std::string_view size_text = text::next_token(a, pos);
+    const std::string_view proven_text = text::next_token(a, pos);
+    // The first line tells whether the file has the third column, proven.
+    if (table.points.empty()) three_columns = !proven_text.empty();
     std::int32_t best = 0, size = 0;
     bool best_canonical = true, size_canonical = true;
+    const bool proven_ok =
+        three_columns ? proven_text == "0" || proven_text == "1" : proven_text.empty();
     if (!read_int(best_text, best, best_canonical) || !read_int(size_text, size, size_canonical) ||
-        !text::next_token(a, pos).empty()) {
+        !proven_ok || !text::next_token(a, pos).empty()) {
       return "partscore-frontier: " + cx_label + " line " + std::to_string(cx.line()) +
-             ": not a scorecomplexity result line (two whole numbers: best total, size): " +
+             ": not a scorecomplexity result line " +
+             (three_columns
+                  ? "(three whole numbers, as on line 1: best total, size, proven 0 or 1): "
+                  : "(two whole numbers: best total, size): ") +
              shown(a) + "\n";
     }
+    if (three_columns) table.proven.push_back(proven_text == "1" ? 1 : 0);
     pos = 0;
     const std::string_view cost_text = text::next_token(b, pos);
     double cost = 0;
@@ -214,9 +227,144 @@ std::string load(const std::string &complexity_name, const std::string &cost_nam
   return "";
 }
 
-void count(Table &table) {
+namespace {
+
+// For every comparable point, the comparable points of the same size that beat it. The points
+// come sorted as count_points leaves them (increasing x, and y for equal x); a stable
+// grouping by size keeps that order within every group, so that one sweep a group over the
+// ranks of its own costs counts as count_points does, with a small counter for each group.
+void count_same_size(Table &table, std::size_t comparable, int threads) {
+  const std::vector<dominance::Point> &points = table.points;
+  table.same_size.assign(points.size(), 0);
+  if (comparable == 0) return;
+
+  // Group numbers of the sizes: straight from the size where their range is small.
+  std::vector<std::int32_t> group(comparable);
+  std::int32_t low = std::numeric_limits<std::int32_t>::max(), high = low;
+  for (std::size_t k = 0; k < comparable; ++k) {
+    const std::int32_t size = table.sizes[static_cast<std::size_t>(points[k].row)];
+    low = k == 0 ? size : std::min(low, size);
+    high = k == 0 ? size : std::max(high, size);
+  }
+  std::size_t groups = 0;
+  if (static_cast<std::int64_t>(high) - low < (std::int64_t{1} << 20)) {
+    groups = static_cast<std::size_t>(high - low) + 1;
+    for (std::size_t k = 0; k < comparable; ++k)
+      group[k] = table.sizes[static_cast<std::size_t>(points[k].row)] - low;
+  } else {
+    std::unordered_map<std::int32_t, std::int32_t> ids;
+    for (std::size_t k = 0; k < comparable; ++k) {
+      const auto it = ids.emplace(table.sizes[static_cast<std::size_t>(points[k].row)],
+                                  static_cast<std::int32_t>(ids.size()))
+                          .first;
+      group[k] = it->second;
+    }
+    groups = ids.size();
+  }
+
+  // The points of every group together, each group in the points' order.
+  std::vector<std::size_t> start(groups + 1, 0);
+  for (const std::int32_t g : group) ++start[static_cast<std::size_t>(g) + 1];
+  for (std::size_t g = 0; g < groups; ++g) start[g + 1] += start[g];
+  std::vector<std::int32_t> order(comparable);
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t k = 0; k < comparable; ++k)
+      order[next[static_cast<std::size_t>(group[k])]++] = static_cast<std::int32_t>(k);
+  }
+  group = std::vector<std::int32_t>();
+
+  // The groups on threads, the largest first.
+  std::vector<std::size_t> by_members(groups);
+  for (std::size_t g = 0; g < groups; ++g) by_members[g] = g;
+  std::sort(by_members.begin(), by_members.end(), [&](std::size_t a, std::size_t b) {
+    return start[a + 1] - start[a] > start[b + 1] - start[b];
+  });
+  run_tasks(groups, threads, [&](std::size_t task) {
+    const std::size_t g = by_members[task];
+    const std::size_t first = start[g], n = start[g + 1] - first;
+    if (n < 2) return;
+    std::vector<std::pair<double, std::int32_t>> by_cost;
+    std::vector<std::int32_t> rank;
+    const std::int32_t *member = order.data() + first;
+    // Dense ranks of the costs within the group.
+    by_cost.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+      by_cost[i] = {points[static_cast<std::size_t>(member[i])].y, static_cast<std::int32_t>(i)};
+    std::sort(by_cost.begin(), by_cost.end());
+    rank.resize(n);
+    std::int32_t ranks = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == 0 || by_cost[i - 1].first < by_cost[i].first) ++ranks;
+      rank[static_cast<std::size_t>(by_cost[i].second)] = ranks;
+    }
+    dominance::detail::RankCounter counter(ranks);
+    for (std::size_t lo = 0; lo < n;) {
+      // All members of one x go in before any of them is counted; within them a run of one
+      // rank is a set of exact duplicates.
+      const double x = points[static_cast<std::size_t>(member[lo])].x;
+      std::size_t hi = lo;
+      while (hi < n && points[static_cast<std::size_t>(member[hi])].x == x)
+        counter.insert(rank[hi++]);
+      for (std::size_t run = lo; run < hi;) {
+        std::size_t end = run;
+        while (end < hi && rank[end] == rank[run]) ++end;
+        const std::int32_t beaten =
+            counter.count_upto(rank[run]) - static_cast<std::int32_t>(end - run);
+        for (std::size_t i = run; i < end; ++i)
+          table.same_size[static_cast<std::size_t>(
+              points[static_cast<std::size_t>(member[i])].row)] = beaten;
+        run = end;
+      }
+      lo = hi;
+    }
+  });
+}
+
+}  // namespace
+
+Table from_columns(const std::vector<double> &complexity, const std::vector<std::int32_t> &size,
+                   const std::vector<double> &cost) {
+  Table table;
+  const std::size_t rows = std::min({complexity.size(), size.size(), cost.size()});
+  table.points.reserve(rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const bool derived = complexity[r] == complexity[r] && complexity[r] != kNoDerivation;
+    const bool finite = std::isfinite(cost[r]);
+    if (!derived) {
+      ++table.underived;
+    } else if (!finite) {
+      ++table.unscored;
+    }
+    table.points.push_back(
+        {derived ? complexity[r] : kNA, finite ? cost[r] : kNA, static_cast<std::int32_t>(r), 0});
+  }
+  table.sizes.assign(size.begin(), size.begin() + static_cast<std::ptrdiff_t>(rows));
+  table.cost_decimals.assign(rows, Table::kShortest);
+  return table;
+}
+
+std::string attach_names(Table &table, std::vector<std::pair<std::int32_t, std::string>> names) {
+  std::sort(names.begin(), names.end(),
+            [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::int32_t row = names[i].first;
+    if (row < 0 || static_cast<std::size_t>(row) >= table.rows()) {
+      return "line " + std::to_string(static_cast<std::int64_t>(row) + 1) +
+             " is outside the partition file's " + std::to_string(table.rows()) + " lines";
+    }
+    if (i > 0 && names[i - 1].first == row) {
+      return "line " + std::to_string(row + 1) + " is named twice";
+    }
+  }
+  table.names = std::move(names);
+  return "";
+}
+
+void count(Table &table, int threads) {
   std::vector<dominance::Point> &points = table.points;
   const std::size_t comparable = dominance::count_points(points);
+  count_same_size(table, comparable, threads);
 
   // The frontier in increasing complexity; equal complexity there means equal cost, and such
   // duplicates go in line order.
@@ -234,6 +382,7 @@ void count(Table &table) {
   for (std::size_t k = 0; k < points.size(); ++k) {
     table.slot[static_cast<std::size_t>(points[k].row)] = static_cast<std::int32_t>(k);
   }
+  table.gaps = Staircase(table).of_sorted(points, comparable, threads);
 }
 
 }  // namespace frontier
@@ -244,14 +393,21 @@ namespace {
 // Output in large blocks; fwrite's own buffering is left to the stream.
 class Writer {
  public:
-  explicit Writer(std::FILE *out) : out_(out) { buf_.reserve(kBlock + 512); }
-  void put(std::string_view s) { buf_.append(s); }
-  void put(char c) { buf_.push_back(c); }
+  explicit Writer(std::FILE *out) : out_(out), buf_(kBlock + kRoom, '\0') {}
+  void put(std::string_view s) {
+    room(s.size());
+    std::memcpy(buf_.data() + len_, s.data(), s.size());
+    len_ += s.size();
+  }
+  void put(char c) {
+    room(1);
+    buf_[len_++] = c;
+  }
   template <class T>
   void number(T v) {
-    char tmp[32];
-    const std::to_chars_result r = std::to_chars(tmp, tmp + sizeof tmp, v);
-    buf_.append(tmp, r.ptr);
+    room(32);
+    const std::to_chars_result r = std::to_chars(buf_.data() + len_, buf_.data() + len_ + 32, v);
+    len_ = static_cast<std::size_t>(r.ptr - buf_.data());
   }
   // v with that many decimals. v came from a text of at most 15 significant digits, so below
   // 10^15 the digits are those of the whole number nearest v * 10^decimals (its error is far
@@ -265,104 +421,250 @@ class Writer {
       const std::to_chars_result r = std::to_chars(
           digits, digits + sizeof digits, static_cast<std::uint64_t>(std::llround(scaled)));
       const int n = static_cast<int>(r.ptr - digits);
-      if (std::signbit(v)) buf_.push_back('-');
+      room(static_cast<std::size_t>(n + decimals) + 4);
+      char *p = buf_.data() + len_;
+      if (std::signbit(v)) *p++ = '-';
       if (n <= decimals) {
-        buf_.push_back('0');
-        buf_.push_back('.');
-        buf_.append(static_cast<std::size_t>(decimals - n), '0');
-        buf_.append(digits, r.ptr);
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = n; i < decimals; ++i) *p++ = '0';
+        std::memcpy(p, digits, static_cast<std::size_t>(n));
+        p += n;
       } else {
-        buf_.append(digits, static_cast<std::size_t>(n - decimals));
+        std::memcpy(p, digits, static_cast<std::size_t>(n - decimals));
+        p += n - decimals;
         if (decimals > 0) {
-          buf_.push_back('.');
-          buf_.append(r.ptr - decimals, r.ptr);
+          *p++ = '.';
+          std::memcpy(p, r.ptr - decimals, static_cast<std::size_t>(decimals));
+          p += decimals;
         }
       }
+      len_ = static_cast<std::size_t>(p - buf_.data());
       return;
     }
-    char tmp[400];
-    const std::to_chars_result r =
-        std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, decimals);
-    buf_.append(tmp, r.ptr);
+    room(400);
+    const std::to_chars_result r = std::to_chars(buf_.data() + len_, buf_.data() + len_ + 400, v,
+                                                 std::chars_format::fixed, decimals);
+    len_ = static_cast<std::size_t>(r.ptr - buf_.data());
   }
   // Hands full blocks to the stream; false after a failed write.
-  bool row_done() { return buf_.size() < kBlock || flush(); }
+  bool row_done() { return len_ < kBlock || out_ == nullptr || flush(); }
+  // The text gathered, for a writer without a stream.
+  std::string_view text() const { return {buf_.data(), len_}; }
+  void clear() { len_ = 0; }
   bool flush() {
-    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), out_) != buf_.size()) {
-      buf_.clear();
-      return false;
-    }
-    buf_.clear();
-    return true;
+    const bool ok = len_ == 0 || std::fwrite(buf_.data(), 1, len_, out_) == len_;
+    len_ = 0;
+    return ok;
   }
 
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  static constexpr std::size_t kRoom = 4096;
+  // Room for n more bytes.
+  void room(std::size_t n) {
+    if (len_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, len_ + n));
+  }
   std::FILE *out_;
-  std::string buf_;
+  std::string buf_;  // the text is its first len_ bytes
+  std::size_t len_ = 0;
 };
 
-void put_row(const Table &table, std::size_t row, const std::string *verbatim, Writer &w) {
-  const dominance::Point &p = table.point(row);
-  w.number(row + 1);
-  w.put('\t');
-  if (verbatim != nullptr) {
-    w.put(*verbatim);
-  } else {
-    if (p.x == p.x) {
-      w.number(static_cast<std::int64_t>(p.x));
+// A name as a field: as it is in a tab-separated table (it holds no tab), and in a
+// comma-separated one quoted when it holds a comma, a quote or a line end, its quotes doubled.
+void put_name(std::string_view name, bool csv, Writer &w) {
+  if (!csv || name.find_first_of(",\"\r\n") == std::string_view::npos) {
+    w.put(name);
+    return;
+  }
+  w.put('"');
+  for (const char c : name) {
+    if (c == '"') w.put('"');
+    w.put(c);
+  }
+  w.put('"');
+}
+
+// Prints the rows of a table with the columns it has.
+class RowPrinter {
+ public:
+  RowPrinter(const Table &table, const WriteOptions &options, Writer &w)
+      : table_(table), sep_(options.csv ? ',' : '\t'), csv_(options.csv), w_(w) {}
+
+  void header() {
+    std::string h = kHeader;
+    if (!table_.names.empty()) h += "\tname";
+    if (!table_.proven.empty()) h += "\tproven";
+    if (csv_) std::replace(h.begin(), h.end(), '\t', ',');
+    w_.put(h);
+    w_.put('\n');
+  }
+
+  // verbatim: the row's three values as written, or nullptr; name: the row's, or nullptr.
+  void row(std::size_t row, const std::string *verbatim, const std::string *name) {
+    const dominance::Point &p = table_.point(row);
+    w_.number(row + 1);
+    w_.put(sep_);
+    if (verbatim != nullptr) {
+      if (csv_) {
+        std::string v = *verbatim;
+        std::replace(v.begin(), v.end(), '\t', ',');
+        w_.put(v);
+      } else {
+        w_.put(*verbatim);
+      }
     } else {
-      w.put("NA");
+      if (p.x == p.x) {
+        w_.number(static_cast<std::int64_t>(p.x));
+      } else {
+        w_.put("NA");
+      }
+      w_.put(sep_);
+      w_.number(table_.sizes[row]);
+      w_.put(sep_);
+      if (p.y != p.y) {
+        w_.put("NA");
+      } else {
+        cost(p.y, table_.cost_decimals[row]);
+      }
     }
-    w.put('\t');
-    w.number(table.sizes[row]);
-    w.put('\t');
-    if (p.y == p.y) {
-      w.fixed(p.y, table.cost_decimals[row]);
+    w_.put(sep_);
+    if (table_.comparable(row)) {
+      w_.number(p.value);
+      w_.put(sep_);
+      w_.put(p.value == 0 ? '1' : '0');
+      const RowGaps &g = table_.gaps_of(row);
+      const std::size_t cost_row = static_cast<std::size_t>(g.cost_row);
+      w_.put(sep_);
+      const std::uint8_t da = table_.cost_decimals[row], db = table_.cost_decimals[cost_row];
+      cost(p.y - table_.point(cost_row).y,
+           da >= Table::kShortest || db >= Table::kShortest ? Table::kShortest : std::max(da, db));
+      w_.put(sep_);
+      w_.number(static_cast<std::int64_t>(
+          p.x - table_.point(static_cast<std::size_t>(g.complexity_row)).x));
+      w_.put(sep_);
+      w_.fixed(g.distance, 6);
+      w_.put(sep_);
+      w_.number(table_.same_size[row]);
     } else {
-      w.put("NA");
+      w_.put(csv_ ? "NA,0,NA,NA,NA,NA" : "NA\t0\tNA\tNA\tNA\tNA");
+    }
+    if (!table_.names.empty()) {
+      w_.put(sep_);
+      if (name != nullptr) {
+        put_name(*name, csv_, w_);
+      } else {
+        w_.put("NA");
+      }
+    }
+    if (!table_.proven.empty()) {
+      w_.put(sep_);
+      w_.put(table_.proven[row] != 0 ? '1' : '0');
+    }
+    w_.put('\n');
+  }
+
+ private:
+  void cost(double v, std::uint8_t decimals) {
+    if (decimals >= Table::kShortest) {
+      w_.number(v);
+    } else {
+      w_.fixed(v, decimals);
     }
   }
-  if (table.comparable(row)) {
-    w.put('\t');
-    w.number(p.value);
-    w.put(p.value == 0 ? "\t1\n" : "\t0\n");
-  } else {
-    w.put("\tNA\t0\n");
-  }
+
+  const Table &table_;
+  const char sep_;
+  const bool csv_;
+  Writer &w_;
+};
+
+// The verbatim text of a row kept in verbatim, found by its row.
+const std::string *verbatim_of(const Table &table, std::int32_t row) {
+  if (table.cost_decimals[static_cast<std::size_t>(row)] != Table::kVerbatim) return nullptr;
+  const auto it = std::lower_bound(
+      table.verbatim.begin(), table.verbatim.end(), row,
+      [](const std::pair<std::int32_t, std::string> &v, std::int32_t r) { return v.first < r; });
+  return &it->second;
+}
+
+const std::string *name_of(const Table &table, std::int32_t row) {
+  const auto it = std::lower_bound(
+      table.names.begin(), table.names.end(), row,
+      [](const std::pair<std::int32_t, std::string> &v, std::int32_t r) { return v.first < r; });
+  return it != table.names.end() && it->first == row ? &it->second : nullptr;
 }
 
 }  // namespace
 
-bool write(const Table &table, bool frontier_only, std::FILE *out) {
+bool write(const Table &table, const WriteOptions &options, std::FILE *out) {
   Writer w(out);
-  w.put(kHeader);
-  if (frontier_only) {
+  RowPrinter printer(table, options, w);
+  printer.header();
+  if (options.frontier_only) {
     for (const std::int32_t row : table.frontier) {
-      const std::string *verbatim = nullptr;
-      if (table.cost_decimals[static_cast<std::size_t>(row)] == Table::kVerbatim) {
-        const auto it = std::lower_bound(table.verbatim.begin(), table.verbatim.end(), row,
-                                         [](const std::pair<std::int32_t, std::string> &v,
-                                            std::int32_t r) { return v.first < r; });
-        verbatim = &it->second;
-      }
-      put_row(table, static_cast<std::size_t>(row), verbatim, w);
+      const std::string *name = name_of(table, row);
+      if (options.attested_only && name == nullptr) continue;
+      printer.row(static_cast<std::size_t>(row), verbatim_of(table, row), name);
+      if (!w.row_done()) return false;
+    }
+  } else if (options.attested_only) {
+    for (const auto &named : table.names) {
+      printer.row(static_cast<std::size_t>(named.first), verbatim_of(table, named.first),
+                  &named.second);
       if (!w.row_done()) return false;
     }
   } else {
-    std::size_t next_verbatim = 0;
-    // The points lie in sorted order: ask for those of the rows ahead early, so that their
-    // memory is read while this row is printed.
-    constexpr std::size_t kAhead = 64;
-    for (std::size_t row = 0; row < table.rows(); ++row) {
-      if (row + kAhead < table.rows() && !table.slot.empty()) {
-        __builtin_prefetch(&table.points[static_cast<std::size_t>(table.slot[row + kAhead])]);
+    // Pieces of rows formatted on threads, a round of them at a time, written in order.
+    if (!w.flush()) return false;
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    const std::size_t rows = table.rows();
+    const std::size_t pieces = (rows + kPiece - 1) / kPiece;
+    const std::size_t round = static_cast<std::size_t>(std::max(1, options.threads));
+    std::vector<Writer> texts;
+    for (std::size_t t = 0; t < std::min(round, pieces); ++t) texts.emplace_back(nullptr);
+    for (std::size_t base = 0; base < pieces; base += round) {
+      const std::size_t here = std::min(round, pieces - base);
+      run_tasks(here, options.threads, [&](std::size_t t) {
+        const std::size_t first = (base + t) * kPiece, last = std::min(rows, first + kPiece);
+        Writer &piece = texts[t];
+        piece.clear();
+        RowPrinter rows_printer(table, options, piece);
+        // The verbatim texts and names of the rows from first on.
+        std::size_t next_verbatim = static_cast<std::size_t>(
+            std::lower_bound(table.verbatim.begin(), table.verbatim.end(),
+                             static_cast<std::int32_t>(first),
+                             [](const auto &v, std::int32_t r) { return v.first < r; }) -
+            table.verbatim.begin());
+        std::size_t next_name = static_cast<std::size_t>(
+            std::lower_bound(table.names.begin(), table.names.end(),
+                             static_cast<std::int32_t>(first),
+                             [](const auto &v, std::int32_t r) { return v.first < r; }) -
+            table.names.begin());
+        // The points lie in sorted order: ask for those of the rows ahead early, so that
+        // their memory is read while this row is printed.
+        constexpr std::size_t kAhead = 64;
+        for (std::size_t row = first; row < last; ++row) {
+          if (row + kAhead < rows && !table.slot.empty()) {
+            const std::size_t ahead = static_cast<std::size_t>(table.slot[row + kAhead]);
+            __builtin_prefetch(&table.points[ahead]);
+            if (ahead < table.gaps.size()) __builtin_prefetch(&table.gaps[ahead]);
+          }
+          const std::string *verbatim = nullptr;
+          if (table.cost_decimals[row] == Table::kVerbatim)
+            verbatim = &table.verbatim[next_verbatim++].second;
+          const std::string *name = nullptr;
+          if (next_name < table.names.size() &&
+              table.names[next_name].first == static_cast<std::int32_t>(row)) {
+            name = &table.names[next_name++].second;
+          }
+          rows_printer.row(row, verbatim, name);
+        }
+      });
+      for (std::size_t t = 0; t < here; ++t) {
+        const std::string_view text = texts[t].text();
+        if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) return false;
       }
-      const std::string *verbatim = nullptr;
-      if (table.cost_decimals[row] == Table::kVerbatim)
-        verbatim = &table.verbatim[next_verbatim++].second;
-      put_row(table, row, verbatim, w);
-      if (!w.row_done()) return false;
     }
   }
   return w.flush() && std::fflush(out) == 0;

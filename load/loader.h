@@ -134,6 +134,13 @@ class StreamCopy {
   int err_ = 0;
 };
 
+// Whether a table's rules read numbers separated by any white space, whatever the line ends: a
+// static constexpr bool Rules::kAnyWhiteSpace. Their blocks and chunks may then end inside a line.
+template <class Rules>
+inline constexpr bool kAnyWhiteSpace = requires {
+  requires Rules::kAnyWhiteSpace;
+};
+
 // Reads an open table file from where it stands, as a stream with the given rules, on the
 // calling thread: the one-thread form. False when the step failed (the report says why). Every
 // block read also goes to copy, when one is given.
@@ -144,6 +151,7 @@ bool read_stream(const TableFile &file, FILE *fp, Rules &rules, Report &report,
   Step step{report, nullptr, fp, regular};
   // A gzip-compressed table is read as the text it holds, as partition files are.
   text::LineReader in(fileno(fp), text::Gzip::kText);
+  if constexpr (kAnyWhiteSpace<Rules>) in.cut_at_white_space();
   typename Rules::Chunk chunk;
   const char *data;
   size_t size;
@@ -175,7 +183,7 @@ class ChunkedTable {
   ChunkedTable(const TableFile &file, const OpenedTable &f, Rules &rules, Report &report,
                size_t chunk, Recycler<std::vector<char>> &buffers)
       : file_(file),
-        chunks_(f.fd(), f.size(), chunk),
+        chunks_(f.fd(), f.size(), chunk, kAnyWhiteSpace<Rules>),
         rules_(rules),
         step_{report, [this] { return reread(); }, f.fp(), true},
         buffers_(buffers),

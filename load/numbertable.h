@@ -81,6 +81,8 @@ class NumberTable {
   static constexpr size_t N = Sink::N;
   // A sink whose table may hold nothing says so with a static kMayBeEmpty.
   static constexpr bool kMayBeEmpty = requires { Sink::kMayBeEmpty; };
+  // Numbers are separated by any white space: a block or chunk may end inside a line.
+  static constexpr bool kAnyWhiteSpace = true;
 
   template <class... A>
   NumberTable(std::string label, bool warn_stop, A &&...sink)
@@ -138,7 +140,7 @@ class NumberTable {
   // A number beyond 32 bits ends the run; text that is not a number is a warning.
   bool finish(Step &s) {
     if (end_.status == text::NumberScanner::kOverflow) {
-      s.report.fail(label_, number_line(s, groups_.count()), "number beyond the 32-bit range");
+      s.report.fail(label_, number_line(s, groups_.count()), text::kBeyond32Bits);
       return false;
     }
     if (end_.stopped && warn_stop_) {

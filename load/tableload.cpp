@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "text/messages.h"
+#include "text/tokens.h"
 
 namespace load {
 
@@ -77,15 +78,32 @@ bool out_of_memory_first(const std::vector<Report> &reports) {
   return false;
 }
 
-ChunkedFile::ChunkedFile(int fd, uint64_t size, size_t chunk)
+ChunkedFile::ChunkedFile(int fd, uint64_t size, size_t chunk, bool any_space)
     : fd_(fd),
       size_(size),
       chunk_(chunk ? chunk : 1),
-      count_(static_cast<size_t>((size + chunk_ - 1) / chunk_)) {}
+      count_(static_cast<size_t>((size + chunk_ - 1) / chunk_)),
+      any_space_(any_space) {
+  if (any_space_) return;
+  // Line ends are found in one pass over the file: a boundary that lies beyond the next chunk's
+  // nominal start is that chunk's boundary too, so a file with long lines (or one line) is
+  // scanned once, not once per chunk.
+  bounds_.assign(count_ + 1, size_);
+  bounds_[0] = 0;
+  for (size_t i = 1; i < count_; ++i) {
+    const uint64_t x = static_cast<uint64_t>(i) * chunk_;
+    if (bounds_[i - 1] >= x) {
+      bounds_[i] = bounds_[i - 1];
+    } else if (!line_boundary(x, bounds_[i])) {
+      failed_from_ = i;
+      break;
+    }
+  }
+}
 
-// The first offset at or after x that begins a chunk: the start, the end, or the offset right
+// The first offset at or after x that begins a line: the start, the end, or the offset right
 // after a line end.
-bool ChunkedFile::boundary(uint64_t x, uint64_t &at) const {
+bool ChunkedFile::line_boundary(uint64_t x, uint64_t &at) const {
   if (x == 0 || x >= size_) {
     at = x == 0 ? 0 : size_;
     return true;
@@ -96,11 +114,9 @@ bool ChunkedFile::boundary(uint64_t x, uint64_t &at) const {
     const ssize_t got = pread(fd_, buf, sizeof buf, static_cast<off_t>(from));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
-    for (ssize_t i = 0; i < got; ++i) {
-      if (buf[i] == '\n') {
-        at = from + static_cast<uint64_t>(i) + 1;
-        return true;
-      }
+    if (const void *nl = std::memchr(buf, '\n', static_cast<size_t>(got))) {
+      at = from + static_cast<uint64_t>(static_cast<const char *>(nl) - buf) + 1;
+      return true;
     }
     from += static_cast<uint64_t>(got);
     if (from >= size_) {
@@ -110,10 +126,66 @@ bool ChunkedFile::boundary(uint64_t x, uint64_t &at) const {
   }
 }
 
+// For numbers separated by any white space: the offset right after the first white space at or
+// after x - 1, looked for in a bounded stretch. Inside a longer run without white space (no
+// number is that long: text the reading stops at), the cut falls at x, unless the run began
+// less than kTokenBack bytes before x: then right before the run, so that the start of a token,
+// which the numbers are read from, is never cut off.
+bool ChunkedFile::space_boundary(uint64_t x, uint64_t &at) const {
+  if (x == 0 || x >= size_) {
+    at = x == 0 ? 0 : size_;
+    return true;
+  }
+  constexpr size_t kTokenBack = 64, kStep = 4096, kAhead = size_t{1} << 16;
+  const uint64_t from = x > kTokenBack ? x - kTokenBack : 0;
+  const size_t back = static_cast<size_t>(x - from);  // buf[back] is the byte at x
+  char buf[kTokenBack + kStep];
+  // Forward from x - 1, a step at a time: white space is almost always found in the first.
+  for (uint64_t pos = from; pos < x + kAhead;) {
+    const ssize_t got = pread(fd_, buf, sizeof buf, static_cast<off_t>(pos));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    const size_t first = pos == from ? back - 1 : 0;
+    for (size_t i = first; i < static_cast<size_t>(got); ++i) {
+      if (text::is_space(buf[i])) {
+        at = pos + i + 1;
+        return true;
+      }
+    }
+    pos += static_cast<uint64_t>(got);
+    if (pos >= size_) {
+      at = size_;
+      return true;
+    }
+  }
+  // A long run without white space: cut at x, or right before the run when it began less than
+  // kTokenBack bytes before x.
+  ssize_t got;
+  while ((got = pread(fd_, buf, back, static_cast<off_t>(from))) < 0 && errno == EINTR) {
+  }
+  if (got != static_cast<ssize_t>(back)) return false;
+  at = x;
+  for (size_t i = back - 1; i-- > 0;) {
+    if (text::is_space(buf[i])) {
+      at = from + i + 1;
+      break;
+    }
+  }
+  return true;
+}
+
+bool ChunkedFile::boundary(size_t i, uint64_t &at) const {
+  if (!any_space_) {
+    if (i >= failed_from_) return false;
+    at = bounds_[i];
+    return true;
+  }
+  return space_boundary(static_cast<uint64_t>(i) * chunk_, at);
+}
+
 bool ChunkedFile::read(size_t i, std::vector<char> &buf, uint64_t &start, size_t &len) const {
   uint64_t end;
-  if (!boundary(static_cast<uint64_t>(i) * chunk_, start) ||
-      !boundary(static_cast<uint64_t>(i + 1) * chunk_, end)) {
+  if (!boundary(i, start) || !boundary(i + 1, end)) {
     return false;
   }
   if (end < start) end = start;

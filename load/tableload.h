@@ -90,13 +90,17 @@ bool print_reports(const std::vector<Report> &reports, const Sink &sink);
 bool out_of_memory_first(const std::vector<Report> &reports);
 
 // A regular file read in chunks of about the given size, each cut right after a line end, so
-// that no number and no line is split; a chunk may be empty.
+// that no number and no line is split; a chunk may be empty. With any_space (tables of numbers
+// separated by any white space, whose line ends do not matter), a chunk may also end right after
+// any white space, so that a file whose numbers stand on one line (or whose lines end in '\r'
+// only) is cut into chunks all the same, and inside a long run without white space (text that
+// ends the reading) at a bounded distance, so that such a tail is never read whole.
 class ChunkedFile {
  public:
   // Readable zero bytes that follow the text of a chunk in its buffer.
   static constexpr size_t kPadding = 64;
 
-  ChunkedFile(int fd, uint64_t size, size_t chunk);
+  ChunkedFile(int fd, uint64_t size, size_t chunk, bool any_space = false);
 
   size_t count() const { return count_; }
   uint64_t size() const { return size_; }
@@ -106,12 +110,19 @@ class ChunkedFile {
   bool read(size_t i, std::vector<char> &buf, uint64_t &start, size_t &len) const;
 
  private:
-  bool boundary(uint64_t x, uint64_t &at) const;
+  bool boundary(size_t i, uint64_t &at) const;
+  bool line_boundary(uint64_t x, uint64_t &at) const;
+  bool space_boundary(uint64_t x, uint64_t &at) const;
 
   int fd_;
   uint64_t size_;
   size_t chunk_;
   size_t count_;
+  bool any_space_;
+  // Line mode: where chunk i begins (bounds_[count_] is the end), found once; chunks from
+  // failed_from_ on cannot be read.
+  std::vector<uint64_t> bounds_;
+  size_t failed_from_ = SIZE_MAX;
 };
 
 // Buffers handed back after use and given out again, so that the chunks of a run do not each

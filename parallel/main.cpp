@@ -232,7 +232,7 @@ std::string clock_text(long s) {
 }
 
 // A job of the current batch: its chunk, its results file while they arrive, its messages.
-struct Job {
+struct Running {
   long chunk = 0;
   std::string out_path;
   std::unique_ptr<FILE, int (*)(FILE *)> out{nullptr, std::fclose};
@@ -305,7 +305,7 @@ class Runner {
   int out_pipe_ = -1, err_pipe_ = -1, log_pipe_ = -1;
   std::string out_buf_, err_buf_, log_buf_;
   std::vector<long> list_;
-  std::map<long, Job> batch_;
+  std::map<long, Running> batch_;
   size_t ended_ = 0;
   std::string joblog_header_;
   std::unique_ptr<FILE, int (*)(FILE *)> run_log_{nullptr, std::fclose};
@@ -557,11 +557,11 @@ void Runner::make_work() {
     }
     work_ = resolved(pattern);
   }
-  if (out_fd_ >= 0) {
+  // The lock of OUT names the work folder for the message of a second run; a failed write
+  // loses only that.
+  if (out_fd_ >= 0 && ftruncate(out_fd_, 0) == 0) {
     const std::string line = work_ + "\n";
-    if (ftruncate(out_fd_, 0) != 0 || write(out_fd_, line.data(), line.size()) < 0) {
-      // Only a message of a refused second run names the folder: nothing is lost.
-    }
+    [[maybe_unused]] const ssize_t n = write(out_fd_, line.data(), line.size());
   }
 }
 
@@ -766,7 +766,7 @@ void Runner::on_stdout_line(const std::string &line) {
   const long seq = tag_of(line, rest);
   auto it = batch_.find(seq);
   if (it == batch_.end() || it->second.ended || it->second.chunk == 0) return;
-  Job &job = it->second;
+  Running &job = it->second;
   if (!write_error_.empty()) return;
   if (!job.out) {
     job.out_path = chunks::file(work_, "out", job.chunk);
@@ -827,7 +827,7 @@ void Runner::append_joblog(const std::string &entry) {
 void Runner::finish_job(long seq, const chunks::Job &entry) {
   auto it = batch_.find(seq);
   if (it == batch_.end() || it->second.ended) return;
-  Job &job = it->second;
+  Running &job = it->second;
   job.ended = true;
   ++ended_;
   const long k = job.chunk;

@@ -1,5 +1,7 @@
 #include "partitions/check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -49,7 +51,6 @@ std::string Checker::fault(const pipeline::PartitionLine &p, std::vector<uint32_
     return m += "' is not a whole number";
   }
   if (p.zeros > 0) return not_a_category(w_, "0");
-  ++line_;
   Items covered;
   for (size_t k = 0; k < p.values.size(); ++k) {
     const int64_t v = p.values[k];
@@ -58,22 +59,20 @@ std::string Checker::fault(const pipeline::PartitionLine &p, std::vector<uint32_
     if (w_.flaw[c] != Flaw::kNone) return flawed_category(w_, c);
     const Items &set = w_.items[c];
     if (set.meets(covered)) {
-      const int item = [&] {
-        Items both = set;
-        both.w[0] &= covered.w[0];
-        both.w[1] &= covered.w[1];
-        return both.lowest();
-      }();
-      const uint32_t other = owner_[item];
+      Items both = set;
+      both.w[0] &= covered.w[0];
+      both.w[1] &= covered.w[1];
+      const int item = both.lowest();
+      // The earlier category that holds it, looked for only now that there is one.
+      long other = 0;
+      for (uint32_t earlier : numbers) {
+        if (w_.items[earlier].has(item)) other = earlier;
+      }
       if (other == c) return "category " + std::to_string(c) + " is given twice";
       return "item " + std::to_string(item) + " is in categories " + std::to_string(other) +
              " and " + std::to_string(c);
     }
     covered |= set;
-    for (int item : set.list()) {
-      owner_[item] = static_cast<uint32_t>(c);
-      stamp_[item] = line_;
-    }
     numbers.push_back(static_cast<uint32_t>(c));
   }
   if (covered != w_.all) return in_no_category(w_.all.without(covered).list());
@@ -149,7 +148,9 @@ int check(const Settings &s) {
 
   const std::string label = "partfile " + s.partfile;
   pipeline::PartitionReader reader(lines, label);
-  pipeline::Progress progress(kProgram, 0);
+  struct stat st {};
+  const bool regular = fstat(lines.fd(), &st) == 0 && S_ISREG(st.st_mode);
+  pipeline::Progress progress(kProgram, regular ? static_cast<uint64_t>(st.st_size) : 0);
   Checker checker(w);
   Seen seen;
   pipeline::PartitionLine p;
@@ -179,7 +180,7 @@ int check(const Settings &s) {
         if (!out->add(text)) break;
       }
     }
-    progress.update(total, 0);
+    progress.update(total, lines.consumed());
   }
   progress.message(reader.ending());
   int status = 0;

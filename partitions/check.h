@@ -13,7 +13,7 @@
 
 namespace partitions {
 
-// The test of one line; one per thread.
+// The test of one line.
 class Checker {
  public:
   explicit Checker(const World &w) : w_(w) {}
@@ -27,10 +27,6 @@ class Checker {
 
  private:
   const World &w_;
-  // owner_[i]: the category of the line that holds item i, valid while stamp_[i] is line_.
-  std::array<uint32_t, kMaxItems + 1> owner_{};
-  std::array<uint64_t, kMaxItems + 1> stamp_{};
-  uint64_t line_ = 0;
 };
 
 // "<number> is not a category of <compex label> (1..<n>)" and the other faults of a line.

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 #include "text/lines.h"
@@ -44,14 +44,52 @@ bool sorted_numbers(const pipeline::PartitionLine &p, long ncategories,
   return true;
 }
 
-void append_line(std::string &out, const std::vector<uint32_t> &numbers) {
-  char buf[16];
-  for (size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) out += ' ';
-    const auto r = std::to_chars(buf, buf + sizeof buf, numbers[i]);
-    out.append(buf, r.ptr);
+namespace {
+
+// "00" to "99", for writing numbers two digits at a time.
+constexpr auto kPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
   }
-  out += '\n';
+  return t;
+}();
+
+// Writes v in decimal at p and returns the end.
+char *write_number(char *p, uint32_t v) {
+  char buf[10];
+  char *q = buf + sizeof buf;
+  while (v >= 100) {
+    const uint32_t r = v % 100;
+    v /= 100;
+    q -= 2;
+    std::memcpy(q, &kPairs[2 * r], 2);
+  }
+  if (v >= 10) {
+    q -= 2;
+    std::memcpy(q, &kPairs[2 * v], 2);
+  } else {
+    *--q = static_cast<char>('0' + v);
+  }
+  const size_t n = static_cast<size_t>(buf + sizeof buf - q);
+  std::memcpy(p, q, n);
+  return p + n;
+}
+
+}  // namespace
+
+void append_line(std::string &out, const std::vector<uint32_t> &numbers) {
+  // Written in place: room for the longest numbers first, cut back to what was written.
+  const size_t at = out.size();
+  out.resize(at + numbers.size() * 11 + 1);
+  char *p = out.data() + at;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) *p++ = ' ';
+    p = write_number(p, numbers[i]);
+  }
+  *p++ = '\n';
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 LineOutput::LineOutput(const std::string &name) : name_(name) {

@@ -180,6 +180,21 @@ Settings parameters_getps(int *argc, char ***argv) {
   if (!s.sizes_of.empty() && (given[7].set || given[8].set)) {
     fail("--sizes-of sets the sizes: leave out --min-size and --max-size");
   }
+  // Standard input can be read once: by one file.
+  const struct {
+    const char *option;
+    const std::string &name;
+  } inputs[] = {{"compexfile", s.compexfile}, {"needfile", s.needfile}, {"partfile", s.partfile},
+                {"exclude", s.exclude},       {"attested", s.attested}, {"sizes-of", s.sizes_of}};
+  const char *dash = nullptr;
+  for (const auto &in : inputs) {
+    if (in.name != "-") continue;
+    if (dash != nullptr) {
+      std::fputs(text::both_standard_input(kProgram, dash, in.option).c_str(), stderr);
+      std::exit(1);
+    }
+    dash = in.option;
+  }
   if (s.tries < 1) fail("--tries must be 1 or more");
   if (s.limit < 0) fail("--limit must be 0 (no bound) or more");
   return s;

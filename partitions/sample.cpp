@@ -20,8 +20,8 @@ namespace {
 // few do, the list is made once. The draws are taken kAhead at a time, their categories fetched
 // from memory side by side, and the first that fits is the one drawn (each draw being uniform,
 // so is the first that fits).
-constexpr int kRounds = 8;
-constexpr int kAhead = 4;
+constexpr int kRounds = 4;
+constexpr int kAhead = 8;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ bool Sampler::draw(uint64_t seed, uint64_t index, uint64_t attempt, int lo, int 
   Random rng(splitmix64(splitmix64(splitmix64(seed) ^ index) ^ attempt));
   numbers.clear();
   const int64_t most = hi > 0 ? hi : INT_MAX;
-  const std::vector<World::Sized> &sets = w_.sized();
+  const std::vector<Items> &sets = w_.sized_items();
   Items covered;
   int64_t u = w_.nitems;  // items not yet covered
   for (int64_t c = 0; u > 0; ++c) {
@@ -51,7 +51,7 @@ bool Sampler::draw(uint64_t seed, uint64_t index, uint64_t attempt, int lo, int 
         __builtin_prefetch(&sets[x]);
       }
       for (size_t x : k) {
-        if (!sets[x].items.meets(covered)) {
+        if (!sets[x].meets(covered)) {
           pick = x;
           break;
         }
@@ -60,14 +60,14 @@ bool Sampler::draw(uint64_t seed, uint64_t index, uint64_t attempt, int lo, int 
     if (pick == SIZE_MAX) {
       fitting_.clear();
       for (size_t k = begin; k < end; ++k) {
-        if (!sets[k].items.meets(covered)) fitting_.push_back(static_cast<uint32_t>(k));
+        if (!sets[k].meets(covered)) fitting_.push_back(static_cast<uint32_t>(k));
       }
       if (fitting_.empty()) return false;
       pick = fitting_[rng.uniform(fitting_.size())];
     }
-    covered |= sets[pick].items;
-    u -= sets[pick].items.count();
-    numbers.push_back(sets[pick].number);
+    covered |= sets[pick];
+    u -= sets[pick].count();
+    numbers.push_back(w_.sized_numbers()[pick]);
   }
   if (static_cast<int64_t>(numbers.size()) < lo) return false;
   std::sort(numbers.begin(), numbers.end());
@@ -91,6 +91,7 @@ struct Drawn {
   std::string text;               // their lines, one after the other
   std::vector<size_t> text_first;
   std::vector<int64_t> attempt;  // its attempt, or tries when every attempt met a dead end
+  std::vector<uint64_t> hash;    // its Seen::hash_of
 };
 
 }  // namespace
@@ -109,6 +110,8 @@ int sample(const Settings &s) {
     }
   }
   const size_t excluded = seen.size();
+  // Partitions of a world hold about as many categories as half its items, most often.
+  seen.reserve(static_cast<size_t>(s.count), static_cast<size_t>(w.nitems) / 2 + 1);
   std::vector<int> sizes;
   if (!s.sizes_of.empty()) {
     std::string e =
@@ -164,6 +167,7 @@ int sample(const Settings &s) {
         d.text.clear();
         d.text_first.assign(1, 0);
         d.attempt.clear();
+        d.hash.clear();
         Sampler &sampler = *samplers[static_cast<size_t>(worker)];
         std::vector<uint32_t> &numbers = drawn_numbers[static_cast<size_t>(worker)];
         const uint64_t end = std::min<uint64_t>(count, (b + 1) * kBatch);
@@ -180,35 +184,58 @@ int sample(const Settings &s) {
           d.first.push_back(d.numbers.size());
           d.text_first.push_back(d.text.size());
           d.attempt.push_back(a);
+          d.hash.push_back(a < s.tries ? Seen::hash_of(numbers) : 0);
         }
       },
       [&](size_t b, size_t slot) {
         Drawn &d = drawn[slot];
-        text.clear();
-        for (size_t k = 0; k < d.attempt.size(); ++k) {
-          const uint64_t j = b * kBatch + k;
-          int64_t a = d.attempt[k];
-          if (a >= s.tries) continue;
-          const auto tag = static_cast<int64_t>(j);
-          const std::span<const uint32_t> first(d.numbers.data() + d.first[k],
-                                                d.numbers.data() + d.first[k + 1]);
-          if (seen.insert(first, tag) == tag) {
-            text.append(d.text, d.text_first[k], d.text_first[k + 1] - d.text_first[k]);
-            ++made;
+        // Mostly every sample of the batch is new: then the workers' text is written as it is.
+        bool whole = true;
+        const size_t n = d.attempt.size();
+        for (size_t k = 0; k < n; ++k) {
+          if (k + 8 < n) seen.prefetch(d.hash[k + 8]);
+          if (d.attempt[k] >= s.tries) {
+            whole = false;
             continue;
           }
-          // A partition drawn before (or left out) sends the sample on to its next attempts,
-          // here, in the order of the samples.
-          int lo, hi;
-          bounds(j, lo, hi);
-          for (;;) {
-            do ++a;
-            while (a < s.tries && !mine.draw(s.seed, j, static_cast<uint64_t>(a), lo, hi, numbers));
-            if (a >= s.tries || seen.insert(numbers, tag) == tag) break;
+          const auto tag = static_cast<int64_t>(b * kBatch + k);
+          const std::span<const uint32_t> first(d.numbers.data() + d.first[k],
+                                                d.numbers.data() + d.first[k + 1]);
+          if (seen.insert(first, d.hash[k], tag) == tag) {
+            ++made;
+          } else {
+            d.attempt[k] = -1 - d.attempt[k];  // drawn before: to be drawn again below
+            whole = false;
           }
-          if (a >= s.tries) continue;
-          append_line(text, numbers);
-          ++made;
+        }
+        text.clear();
+        if (whole) {
+          text.swap(d.text);
+        } else {
+          for (size_t k = 0; k < n; ++k) {
+            int64_t a = d.attempt[k];
+            if (a >= s.tries) continue;
+            if (a >= 0) {
+              text.append(d.text, d.text_first[k], d.text_first[k + 1] - d.text_first[k]);
+              continue;
+            }
+            // A partition drawn before (or left out) sends the sample on to its next attempts,
+            // here, in the order of the samples.
+            a = -1 - a;
+            const uint64_t j = b * kBatch + k;
+            const auto tag = static_cast<int64_t>(j);
+            int lo, hi;
+            bounds(j, lo, hi);
+            for (;;) {
+              do ++a;
+              while (a < s.tries &&
+                     !mine.draw(s.seed, j, static_cast<uint64_t>(a), lo, hi, numbers));
+              if (a >= s.tries || seen.insert(numbers, tag) == tag) break;
+            }
+            if (a >= s.tries) continue;
+            append_line(text, numbers);
+            ++made;
+          }
         }
         if (!out.add(text) || !out.flush()) return false;
         progress.update(made, std::min<uint64_t>(count, (b + 1) * kBatch));

@@ -7,9 +7,15 @@
 namespace partitions {
 
 uint64_t Seen::hash_of(std::span<const uint32_t> numbers) {
+  // Two numbers a step, each step a multiplication; mixed well once at the end.
   uint64_t h = numbers.size();
-  for (uint32_t c : numbers) h = splitmix64(h ^ c);
-  return h;
+  size_t i = 0;
+  for (; i + 1 < numbers.size(); i += 2) {
+    h = (h ^ (uint64_t{numbers[i]} << 32 | numbers[i + 1])) * 0x9e3779b97f4a7c15ULL;
+    h ^= h >> 29;
+  }
+  if (i < numbers.size()) h = (h ^ numbers[i]) * 0x9e3779b97f4a7c15ULL;
+  return splitmix64(h);
 }
 
 bool Seen::same(uint64_t at, std::span<const uint32_t> numbers) const {
@@ -25,6 +31,13 @@ size_t Seen::probe(std::span<const uint32_t> numbers, uint64_t hash) const {
   }
 }
 
+void Seen::reserve(size_t partitions, size_t numbers) {
+  pool_.reserve(pool_.size() + partitions * (numbers + 3));
+  size_t want = 1024;
+  while (want < 2 * (count_ + partitions)) want *= 2;
+  while (slots_.size() < want) grow();
+}
+
 void Seen::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
@@ -37,9 +50,8 @@ void Seen::grow() {
   }
 }
 
-int64_t Seen::insert(std::span<const uint32_t> numbers, int64_t tag) {
+int64_t Seen::insert(std::span<const uint32_t> numbers, uint64_t hash, int64_t tag) {
   if (2 * (count_ + 1) > slots_.size()) grow();
-  const uint64_t hash = hash_of(numbers);
   Slot &s = slots_[probe(numbers, hash)];
   if (s.at != 0) {
     const uint32_t *e = pool_.data() + s.at - 1;

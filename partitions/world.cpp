@@ -18,15 +18,6 @@ std::vector<int> Items::list() const {
   return v;
 }
 
-std::pair<size_t, size_t> World::with_lowest(int i, int lo, int hi) const {
-  lo = std::max(lo, 1);
-  hi = std::min(hi, largest);
-  if (lo > hi) return {0, 0};
-  const size_t row = static_cast<size_t>(i) * static_cast<size_t>(largest + 2);
-  return {size_first_[row + static_cast<size_t>(lo)],
-          size_first_[row + static_cast<size_t>(hi) + 1]};
-}
-
 void World::index() {
   largest = 0;
   for (long c = 1; c <= ncategories(); ++c) {
@@ -59,8 +50,7 @@ void World::index() {
     for (int i : items[c].list()) ++item_first_[static_cast<size_t>(i) + 1];
   }
   by_size_items_.resize(by_size_.size());
-  for (size_t k = 0; k < by_size_.size(); ++k)
-    by_size_items_[k] = {items[by_size_[k]], by_size_[k]};
+  for (size_t k = 0; k < by_size_.size(); ++k) by_size_items_[k] = items[by_size_[k]];
   for (size_t i = 1; i <= nlow; ++i) item_first_[i] += item_first_[i - 1];
   by_item_.assign(item_first_[nlow], 0);
   std::vector<size_t> at_item(item_first_.begin(), item_first_.end() - 1);

@@ -4,6 +4,7 @@
 // that can cover an item are found without looking at all of them.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <span>
@@ -86,15 +87,19 @@ struct World {
     return {by_item_.data() + item_first_[i], by_item_.data() + item_first_[i + 1]};
   }
   // The same categories with lo..hi items (1 <= lo), by size and then number: where they
-  // begin and end in sized().
-  std::pair<size_t, size_t> with_lowest(int i, int lo, int hi) const;
-  // A category of the order by lowest item, size and number: its items and its number side by
-  // side, so that a draw reads one place.
-  struct Sized {
-    Items items;
-    uint32_t number;
-  };
-  const std::vector<Sized> &sized() const { return by_size_items_; }
+  // begin and end in sized_items() and sized_numbers().
+  std::pair<size_t, size_t> with_lowest(int i, int lo, int hi) const {
+    lo = std::max(lo, 1);
+    hi = std::min(hi, largest);
+    if (lo > hi) return {0, 0};
+    const size_t row = static_cast<size_t>(i) * static_cast<size_t>(largest + 2);
+    return {size_first_[row + static_cast<size_t>(lo)],
+            size_first_[row + static_cast<size_t>(hi) + 1]};
+  }
+  // The categories in the order by lowest item, size and number: their items (what a draw
+  // reads, 16 bytes each) and their numbers.
+  const std::vector<Items> &sized_items() const { return by_size_items_; }
+  const std::vector<uint32_t> &sized_numbers() const { return by_size_; }
 
   // Builds the indexes from items, size and flaw.
   void index();
@@ -102,7 +107,7 @@ struct World {
  private:
   std::vector<uint32_t> by_number_, by_size_, by_item_;
   std::vector<size_t> item_first_;
-  std::vector<Sized> by_size_items_;  // [i] .. [i + 1]: holding item i in by_item_
+  std::vector<Items> by_size_items_;  // [i] .. [i + 1]: holding item i in by_item_
   std::vector<size_t> number_first_;  // [i] .. [i + 1]: of lowest item i in by_number_
   // [i * (largest + 2) + s]: the first of lowest item i and size s or more in by_size_.
   std::vector<size_t> size_first_;

@@ -9,6 +9,7 @@
 
 #include "pipeline/output.h"
 #include "text/format.h"
+#include "text/messages.h"
 
 namespace pipeline {
 
@@ -50,9 +51,7 @@ bool progress_wanted(const std::string &program) {
   for (const char *on : {"1", "yes", "on", "true"}) {
     if (v == on) return true;
   }
-  std::string warning = program + ": PARTSCORE_PROGRESS=" + env +
-                        " is none of 0/1, no/yes, off/on, false/true; the progress line stays on\n";
-  write_all(2, warning);
+  write_all(2, text::bad_progress_setting(program, env));
   return true;
 }
 

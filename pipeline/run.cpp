@@ -463,11 +463,8 @@ Ending score_lines(FILE *partfp, const std::string &label, ResultFile &out, Prog
     const int running = started ? engine->workers() : 1;
     if (running < threads) {
       // Said once, before any result: the run goes on with the threads it has.
-      const std::string text = progress.program() + ": memory for " +
-                               std::to_string(threads - running) + " of " +
-                               std::to_string(threads) + " threads; running on " +
-                               std::to_string(running) + " (PARTSCORE_THREADS sets the number)\n";
-      (void)output.message(text);  // nothing is pending in the result file yet
+      // Nothing is pending in the result file yet.
+      (void)output.message(text::fewer_threads(progress.program(), threads, running));
     }
     if (started) {
       const Ending ending = engine->write(output, progress);
@@ -536,7 +533,7 @@ int run(const char *program, const char *partfile, const char *outfile, const Sc
     ending = Ending::kWriteFailed;
   }
   if (ending == Ending::kWriteFailed) {
-    std::fputs("couldn't write output file\n", stderr);
+    std::fputs(text::kCannotWriteOutput, stderr);
     // Worker threads may be inside a long line; the process ends without waiting for them.
     if (nthreads > 1) std::_Exit(1);
   }

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "text/messages.h"
+
 namespace pipeline {
 
 namespace {
@@ -68,14 +70,13 @@ long cgroup_cpus() {
 }
 
 int from_environment(const char *program) {
-  const char *text = std::getenv("PARTSCORE_THREADS");
-  if (!text) return 0;
+  const char *value = std::getenv("PARTSCORE_THREADS");
+  if (!value) return 0;
   errno = 0;
   char *end = nullptr;
-  const long n = std::strtol(text, &end, 10);
-  if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || n < 1 || n > kMaxThreads) {
-    std::fprintf(stderr, "%s: PARTSCORE_THREADS='%s' is not a whole number from 1 to %d\n", program,
-                 text, kMaxThreads);
+  const long n = std::strtol(value, &end, 10);
+  if (*value < '0' || *value > '9' || *end != '\0' || errno != 0 || n < 1 || n > kMaxThreads) {
+    std::fputs(text::bad_thread_count(program, value, kMaxThreads).c_str(), stderr);
     return -1;
   }
   return static_cast<int>(n);

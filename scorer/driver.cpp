@@ -15,8 +15,14 @@ ComplexityWorker::ComplexityWorker(const ComponentData &cd, std::string file, Se
 
 ComplexityWorker::ComplexityWorker(const ComplexityTables &run, std::string file)
     : ComplexityWorker(run.cd, std::move(file), run.limits) {
-  if (run.exact && run.exact->settings.on) {
-    exact_ = run.exact;
+  set_exact(run.exact);
+}
+
+void ComplexityWorker::set_exact(ExactRun *run) {
+  exact_ = run && run->settings.on ? run : nullptr;
+  if (!exact_) {
+    exact_search_.reset();
+  } else if (!exact_search_) {
     exact_search_ = std::make_unique<exact::Search>(*tables_, *exact_->facts);
   }
 }

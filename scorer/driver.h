@@ -52,6 +52,9 @@ class ComplexityWorker {
   // line on.
   void set_limits(SearchLimits limits) { st_.limits = limits; }
   void set_file(std::string file) { file_ = std::move(file); }
+  // The exact search of the lines from the next on, as with the ComplexityTables constructor
+  // (null or settings off: none); run outlives those lines.
+  void set_exact(ExactRun *run);
 
   // The outcome of one line: its best total (BIGCOST when none), its number of tokens other
   // than 0, whether it was refused, and with the exact search whether best is proven the

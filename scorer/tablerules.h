@@ -35,8 +35,7 @@ using text::TokenSpan;
 using load::Bad;
 
 inline std::string concept_range(int64_t v, const char *what) {
-  return std::string(what) + " " + std::to_string(v) + " outside 0.." +
-         std::to_string(NCONCEPTS - 1);
+  return text::outside_range(what, v, NCONCEPTS - 1);
 }
 
 inline bool valid_concept(int64_t c) {
@@ -44,8 +43,7 @@ inline bool valid_concept(int64_t c) {
 }
 
 inline std::string derivation_range(const ComponentData *cd, int c, int64_t d) {
-  return "derivation index " + std::to_string(d) + " outside the " + std::to_string(cd->nder[c]) +
-         " derivations of concept " + std::to_string(c);
+  return text::outside_derivations(d, cd->nder[c], c);
 }
 
 inline bool valid_derivation(const ComponentData *cd, int c, int64_t d) {
@@ -60,7 +58,7 @@ struct EnumSink {
   int k = 0;
   bool take(const int *v, Bad &bad) {
     if (++k > NCONCEPTS - 1) {
-      bad = {0, "more than " + std::to_string(NCONCEPTS - 1) + " enumeration numbers"};
+      bad = {0, text::too_many_enumeration_numbers(NCONCEPTS - 1)};
       return false;
     }
     if (!valid_concept(v[0])) {
@@ -93,8 +91,7 @@ struct NderSink {
       return false;
     }
     if (t[1] < 0 || t[1] == INT_MAX) {
-      bad = {1, "derivation index " + std::to_string(t[1]) + " outside 0.." +
-                    std::to_string(INT_MAX - 1)};
+      bad = {1, text::outside_range("derivation index", t[1], INT_MAX - 1)};
       return false;
     }
     return true;
@@ -104,10 +101,7 @@ struct NderSink {
     const int64_t claimed_after = claimed - cd->nder[t[0]] + t[1] + 1;
     ++triples;
     if (claimed_after > triples + kClaimMargin) {
-      bad = {1, "derivation index " + std::to_string(t[1]) + " claims " +
-                    std::to_string(claimed_after) +
-                    " derivations in all, more than the triples read so far (" +
-                    std::to_string(triples) + ") and " + std::to_string(kClaimMargin) + " more"};
+      bad = {1, text::claims_too_many(t[1], claimed_after, triples, kClaimMargin)};
       return false;
     }
     claimed = claimed_after;
@@ -198,7 +192,7 @@ enum class DepCheck { kStore, kNothing, kSkipped, kBad };
                                                  bool is_blank, std::string &what) {
   if (k < 2 || k > 5) {
     if (k > 5) {
-      what = std::to_string(k - 3) + " components, at most 2 allowed";
+      what = text::too_many_components(k - 3);
       return DepCheck::kBad;
     }
     return is_blank ? DepCheck::kNothing : DepCheck::kSkipped;
@@ -229,7 +223,7 @@ inline bool store_common(const ComponentData *cd, const text::LineTokens &l) {
   return true;
 }
 
-inline const char *const kFewTokens = "fewer than two tokens; skipped";
+using text::kFewTokens;
 
 // The loading steps of the five tables, in the order of their messages, from the files that
 // files names (file_options), which must outlive the loading.

@@ -204,6 +204,13 @@ bool LineReader::next_block(const char *&data, size_t &len) {
     size_t cut;
     if (nl) {
       cut = static_cast<size_t>(static_cast<const char *>(nl) - buf_.data()) + 1;
+    } else if (cut_at_space_ && pos_ == 0 && end_ == limit()) {
+      // A line that fills the buffer: cut after its last white space, or, in a run without
+      // any, at the end of the buffer; the buffer does not grow.
+      scanned_ = end_;
+      cut = end_;
+      while (cut > pos_ && !is_space(buf_[cut - 1])) --cut;
+      if (cut == pos_) cut = end_;
     } else {
       scanned_ = end_;
       if (fill()) continue;
@@ -216,8 +223,10 @@ bool LineReader::next_block(const char *&data, size_t &len) {
     len = cut - pos_;
     data = start;
     block_offset_ = given_;
-    block_lines_ = line_;
-    line_ += static_cast<long>(count_newlines(start, len)) + (start[len - 1] != '\n');
+    // A block that follows one cut inside a line begins on that line.
+    block_lines_ = line_ - (partial_ ? 1 : 0);
+    partial_ = start[len - 1] != '\n';
+    line_ = block_lines_ + static_cast<long>(count_newlines(start, len)) + (partial_ ? 1 : 0);
     given_ += len;
     pos_ = scanned_ = cut;
     // The padding covers what follows the block (the start of the next one) until the next call.

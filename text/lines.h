@@ -56,6 +56,15 @@ class LineReader {
   // or when it cannot be read (see failed()).
   bool next_block(const char *&data, size_t &len);
 
+  // From now on a line that fills the buffer (a table whose numbers stand on one line, or whose
+  // lines end in '\r' only) is not held whole: next_block cuts it after its last white space,
+  // or, inside a run of a buffer's length without white space, at the end of the buffer. For
+  // tables of numbers separated by any white space, which a cut there cannot split (a run that
+  // long holds no number), and whose reading stops at the first text that is not a number: a
+  // tail of such text is then never held whole. lines_before_block() still counts the line
+  // ends before the block.
+  void cut_at_white_space() { cut_at_space_ = true; }
+
   // Where the last block begins: its offset in the text read (the file's bytes, unless gzip
   // data is read as its text), and the number of lines before it.
   uint64_t block_offset() const { return block_offset_; }
@@ -99,6 +108,7 @@ class LineReader {
   bool owned_ = false;
   int open_errno_ = 0;
   bool started_ = false, eof_ = false, stream_ = false;
+  bool cut_at_space_ = false, partial_ = false;  // partial_: the last block ended inside a line
   std::vector<char> buf_;
   size_t pos_ = 0, end_ = 0, scanned_ = 0;  // scanned_: no line end in buf_[pos_, scanned_)
   long line_ = 0;

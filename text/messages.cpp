@@ -168,7 +168,19 @@ std::string negative_plot_timeout(std::string_view program, long long seconds) {
 }
 
 std::string logcost_needs_plot(std::string_view program) {
-  return std::string(program) + ": --logcost is for the picture: give --plot too\n";
+  return needs_option(program, "logcost", "is for the picture", "plot");
+}
+
+std::string needs_option(std::string_view program, std::string_view option, std::string_view what,
+                         std::string_view needed) {
+  return std::string(program) + ": --" + std::string(option) + " " + std::string(what) +
+         ": give --" + std::string(needed) + " too\n";
+}
+
+std::string not_one_of(std::string_view program, std::string_view option, std::string_view value,
+                       std::string_view allowed) {
+  return std::string(program) + ": --" + std::string(option) + "=" + std::string(value) + ": " +
+         std::string(allowed) + "\n";
 }
 
 std::string at_least_one(std::string_view program, std::string_view option, long long value) {
@@ -203,6 +215,61 @@ std::string need_sum(std::string_view label, uint64_t count, double sum) {
 
 std::string no_numbers(std::string_view label) {
   return std::string(label) + ": the file holds no numbers\n";
+}
+
+std::string outside_range(std::string_view what, int64_t value, int64_t last) {
+  return std::string(what) + " " + std::to_string(value) + " outside 0.." + std::to_string(last);
+}
+
+std::string outside_derivations(int64_t d, int nder, int c) {
+  return "derivation index " + std::to_string(d) + " outside the " + std::to_string(nder) +
+         " derivations of concept " + std::to_string(c);
+}
+
+std::string too_many_enumeration_numbers(int most) {
+  return "more than " + std::to_string(most) + " enumeration numbers";
+}
+
+std::string claims_too_many(int64_t d, int64_t claimed, int64_t triples, int64_t margin) {
+  return "derivation index " + std::to_string(d) + " claims " + std::to_string(claimed) +
+         " derivations in all, more than the triples read so far (" + std::to_string(triples) +
+         ") and " + std::to_string(margin) + " more";
+}
+
+std::string too_many_components(int n) {
+  return std::to_string(n) + " components, at most 2 allowed";
+}
+
+std::string odd_need_value(double value) {
+  char v[64];
+  std::snprintf(v, sizeof v, "%g", value);
+  return std::string("need value ") + v +
+         " is negative, infinite or NaN; used as read, later such values are not reported";
+}
+
+std::string no_need_value(int64_t item, uint64_t count) {
+  return "item " + std::to_string(item) + " has no need value; counted with need 0 (" +
+         std::to_string(count) + (count == 1 ? " occurrence)" : " occurrences)");
+}
+
+std::string fewer_threads(std::string_view program, int threads, int running) {
+  return std::string(program) + ": memory for " + std::to_string(threads - running) + " of " +
+         std::to_string(threads) + " threads; running on " + std::to_string(running) +
+         " (PARTSCORE_THREADS sets the number)\n";
+}
+
+std::string bad_thread_count(std::string_view program, std::string_view value, int most) {
+  std::string m(program);
+  m += ": PARTSCORE_THREADS='";
+  m += value;
+  return m + "' is not a whole number from 1 to " + std::to_string(most) + "\n";
+}
+
+std::string bad_progress_setting(std::string_view program, std::string_view value) {
+  std::string m(program);
+  m += ": PARTSCORE_PROGRESS=";
+  m += value;
+  return m + " is none of 0/1, no/yes, off/on, false/true; the progress line stays on\n";
 }
 
 std::string unexpected_argument(std::string_view program, std::string_view word) {

@@ -101,6 +101,47 @@ std::string needs_gnuplot(std::string_view program);
 std::string negative_plot_timeout(std::string_view program, long long seconds);
 // "<program>: --logcost is for the picture: give --plot too".
 std::string logcost_needs_plot(std::string_view program);
+// "<program>: --<option> <what>: give --<needed> too".
+std::string needs_option(std::string_view program, std::string_view option, std::string_view what,
+                         std::string_view needed);
+// "<program>: --<option>=<value>: <allowed>".
+std::string not_one_of(std::string_view program, std::string_view option, std::string_view value,
+                       std::string_view allowed);
+
+// What a table loader's report puts after "<label> line <n>: ", without a line end, about input
+// it refuses or skips.
+// "<what> <value> outside 0..<last>".
+std::string outside_range(std::string_view what, int64_t value, int64_t last);
+// "derivation index <d> outside the <nder> derivations of concept <c>".
+std::string outside_derivations(int64_t d, int nder, int c);
+// "more than <most> enumeration numbers".
+std::string too_many_enumeration_numbers(int most);
+// "derivation index <d> claims <claimed> derivations in all, more than the triples read so far
+// (<triples>) and <margin> more".
+std::string claims_too_many(int64_t d, int64_t claimed, int64_t triples, int64_t margin);
+// "<n> components, at most 2 allowed".
+std::string too_many_components(int n);
+// A depfile line without concept and derivation.
+inline constexpr char kFewTokens[] = "fewer than two tokens; skipped";
+// A "%d" number that does not fit.
+inline constexpr char kBeyond32Bits[] = "number beyond the 32-bit range";
+// "need value <value> is negative, infinite or NaN; used as read, later such values are not
+// reported".
+std::string odd_need_value(double value);
+// "item <item> has no need value; counted with need 0 (<count> occurrence[s])".
+std::string no_need_value(int64_t item, uint64_t count);
+
+// Messages of the main loop and the start-up of both programs, with their line ends.
+// "couldn't write output file".
+inline constexpr char kCannotWriteOutput[] = "couldn't write output file\n";
+// "<program>: memory for <missing> of <threads> threads; running on <running>
+// (PARTSCORE_THREADS sets the number)".
+std::string fewer_threads(std::string_view program, int threads, int running);
+// "<program>: PARTSCORE_THREADS='<value>' is not a whole number from 1 to <most>".
+std::string bad_thread_count(std::string_view program, std::string_view value, int most);
+// "<program>: PARTSCORE_PROGRESS=<value> is none of 0/1, no/yes, off/on, false/true; the
+// progress line stays on".
+std::string bad_progress_setting(std::string_view program, std::string_view value);
 
 // "<quoted token> is not a number; the reading stops there and the rest of the file is ignored":
 // what a table loader's warning puts after "<label> line <n>: ", without a line end.

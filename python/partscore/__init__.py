@@ -51,6 +51,7 @@ __all__ = [
     "Complexity",
     "ComplexityScores",
     "Cost",
+    "ExactScores",
     "PartitionWarning",
     "TableWarning",
     "frontier",
@@ -81,6 +82,17 @@ class ComplexityScores(NamedTuple):
 
     complexity: _np.ndarray
     size: _np.ndarray
+
+
+class ExactScores(NamedTuple):
+    """The result of ``Complexity.score(..., exact=True)``: ``complexity`` and ``size`` as in
+    ``ComplexityScores``, and ``proven``, a bool array: True where the exact search proved the
+    complexity the lowest total (the program's third column with ``--exact=1``).
+    """
+
+    complexity: _np.ndarray
+    size: _np.ndarray
+    proven: _np.ndarray
 
 
 # --- messages and failures -------------------------------------------------------------
@@ -242,7 +254,8 @@ class Complexity:
         """The number of enumeration numbers in the enumeration table (1..nenumind are valid)."""
         return self._tables.nenumind
 
-    def score(self, partitions, nsearch=10000, rheuristic=1, subscore=0):
+    def score(self, partitions, nsearch=10000, rheuristic=1, subscore=0, exact=False,
+              exactnodes=1000000):
         """Scores partitions: a ``ComplexityScores`` (complexity, size) of two int32 arrays.
 
         ``partitions`` is in any of the package's forms (see ``help(partscore)``); each
@@ -252,19 +265,27 @@ class Complexity:
         accepted and not consulted. A partition with an enumeration number outside the
         table, a concept named twice or (in a file) a token that is not a whole number is
         refused: scored 999999 with its size, and a ``PartitionWarning`` with the program's
-        text. Ctrl-C stops the call with ``KeyboardInterrupt``.
+        text. With ``exact=True`` (the program's ``--exact=1``) each partition is also searched
+        exactly, from the default search's result, spending at most ``exactnodes`` search
+        nodes (``--exactnodes``), and the result is an ``ExactScores`` (complexity, size,
+        proven). Ctrl-C stops the call with ``KeyboardInterrupt``.
         """
         del subscore  # accepted, not consulted (as the program's --subscore)
+        if exact and exactnodes < 1:
+            raise ValueError("exactnodes must be at least 1")
+        nodes = exactnodes if exact else 0
         values, offsets = _csr(partitions)
         try:
             if offsets is None:
-                best, size, messages = self._tables.score_file(values, nsearch, rheuristic)
+                best, size, proven, messages = self._tables.score_file(
+                    values, nsearch, rheuristic, nodes)
             else:
-                best, size, messages = self._tables.score(values, offsets, nsearch, rheuristic)
+                best, size, proven, messages = self._tables.score(
+                    values, offsets, nsearch, rheuristic, nodes)
         except _core.Failure as e:
             raise _failure(str(e)) from None
         _warn(messages, PartitionWarning)
-        return ComplexityScores(best, size)
+        return ExactScores(best, size, proven) if exact else ComplexityScores(best, size)
 
     def __repr__(self):
         return (f"partscore.Complexity(enumind={self._files['enumind']!r}, ..., "
@@ -390,10 +411,19 @@ def _columns(value, names, what):
         return [_np.asarray(value[n]) for n in names]
     if len(names) == 1 and not isinstance(value, (tuple, dict)):
         return [_np.asarray(value)]
-    if isinstance(value, tuple) and len(value) == len(names):
-        return [_np.asarray(v) for v in value]
+    if isinstance(value, tuple) and len(value) in (len(names), len(names) + 1):
+        return [_np.asarray(v) for v in value[: len(names)]]
     raise TypeError(f"{what} must be {' and '.join(names)} as arrays, a result of "
                     "read_results or the path of a result file")
+
+
+def _proven(complexity):
+    """The proven column of an exact result (ExactScores, or read_results of three columns)."""
+    if isinstance(complexity, ExactScores):
+        return _np.asarray(complexity.proven)
+    if hasattr(complexity, "keys") and "proven" in complexity.keys():
+        return _np.asarray(complexity["proven"])
+    return None
 
 
 def _attested_names(attested, rows):
@@ -424,7 +454,7 @@ def _attested_names(attested, rows):
     return {int(k): str(v) for k, v in names.items()}
 
 
-def frontier(complexity, cost, attested=None):
+def frontier(complexity, cost, attested=None, threads=None):
     """The joined table of partscore-frontier: one row per partition, in their order.
 
     ``complexity`` is the result of ``Complexity.score`` (a (complexity, size) pair), of
@@ -434,53 +464,69 @@ def frontier(complexity, cost, attested=None):
 
     Columns, as the program's table: ``line`` (from 1), ``complexity`` (missing where it is
     999999), ``size``, ``cost`` (missing where it is not finite), ``beaten_by`` (how many
-    rows have both scores no higher and one lower; missing where a score is) and
-    ``frontier`` (True for a row that none beats). With ``attested`` (a dict {line: name}
-    or the path of a file of ``LINE<TAB>NAME`` lines, ``#`` comments), a column ``name``
-    marks those rows.
+    rows have both scores no higher and one lower), ``frontier`` (True for a row that none
+    beats), ``cost_gap`` and ``complexity_gap`` (how far the row lies above and to the right
+    of the frontier's staircase), ``distance`` (to the staircase, both axes scaled to [0, 1]
+    by the range of the scored rows) and ``beaten_by_same_size`` (the rows of its size that
+    beat it); all but the first four are missing where a score is (man partscore-frontier
+    gives the formulas). With ``attested`` (a dict {line: name} or the path of a file of
+    ``LINE<TAB>NAME`` lines, ``#`` comments), a column ``name`` marks those rows; an exact
+    result (``ExactScores``, or a result file of three columns) adds ``proven``.
 
-    A pandas DataFrame when pandas is installed (``complexity`` and ``beaten_by`` as the
-    nullable ``Int64``), else a dict of numpy arrays (missing values as ``nan``).
+    A pandas DataFrame when pandas is installed (the whole-number columns with missing values
+    as the nullable ``Int64``), else a dict of numpy arrays (missing values as ``nan``).
+    ``threads`` is the number of threads of the count (``None``: every CPU).
     """
+    if _is_path(complexity):
+        complexity = read_results(complexity)
     best, size = _columns(complexity, ("complexity", "size"), "complexity")
+    proven = _proven(complexity)
     (costs,) = _columns(cost, ("cost",), "cost")
     if best.ndim != 1 or size.shape != best.shape or costs.shape != best.shape:
         raise ValueError(f"complexity, size and cost must be 1-D arrays of one length, not "
                          f"{best.shape}, {size.shape} and {costs.shape}")
     best = _whole(best, "complexity")
     costs = _np.asarray(costs, dtype=_np.float64)
-    beaten, on, _ = _core.count(best, costs)
+    sizes = _whole(size, "size").astype(_np.int32)
+    computed = _core.table(best.astype(_np.float64), sizes, costs,
+                           _core.thread_count(threads))
     rows = best.size
     underived = best == NO_DERIVATION
-    unscored = ~_np.isfinite(costs)
-    missing = beaten < 0
+    missing = computed["beaten_by"] < 0
     columns = {
         "line": _np.arange(1, rows + 1, dtype=_np.int64),
         "complexity": best,
-        "size": _whole(size, "size"),
-        "cost": _np.where(unscored, _np.nan, costs),
-        "beaten_by": beaten,
-        "frontier": on,
+        "size": sizes,
+        "cost": _np.where(_np.isfinite(costs), costs, _np.nan),
+        **computed,
     }
+    counts = ("beaten_by", "complexity_gap", "beaten_by_same_size")
     names = _attested_names(attested, rows) if attested is not None else None
     pandas = _pandas()
     if pandas is None:
         columns["complexity"] = _np.where(underived, _np.nan, best.astype(_np.float64))
-        columns["beaten_by"] = _np.where(missing, _np.nan, beaten.astype(_np.float64))
+        for k in counts:
+            columns[k] = _np.where(missing, _np.nan, columns[k].astype(_np.float64))
         if names is not None:
             column = _np.full(rows, None, dtype=object)
             for line, name in names.items():
                 column[line - 1] = name
             columns["name"] = column
-        return columns
-    table = pandas.DataFrame(columns)
-    table["complexity"] = pandas.array(best, dtype="Int64")
-    table.loc[underived, "complexity"] = pandas.NA
-    table["beaten_by"] = pandas.array(beaten, dtype="Int64")
-    table.loc[missing, "beaten_by"] = pandas.NA
-    if names is not None:
-        column = pandas.array([pandas.NA] * rows, dtype="string")
-        for line, name in names.items():
-            column[line - 1] = name
-        table["name"] = column
-    return table
+    else:
+        columns["complexity"] = pandas.array(
+            _np.where(underived, 0, best), dtype="Int64")
+        columns["complexity"][underived] = pandas.NA
+        for k in counts:
+            values = _np.where(missing, 0, columns[k]).astype(_np.int64)
+            columns[k] = pandas.array(values, dtype="Int64")
+            columns[k][missing] = pandas.NA
+        if names is not None:
+            column = pandas.array([pandas.NA] * rows, dtype="string")
+            for line, name in names.items():
+                column[line - 1] = name
+            columns["name"] = column
+    if proven is not None:
+        if proven.shape != best.shape:
+            raise ValueError("proven must have one value per partition")
+        columns["proven"] = proven.astype(bool)
+    return pandas.DataFrame(columns) if pandas is not None else columns

@@ -26,6 +26,11 @@ class ComplexityScores(NamedTuple):
     complexity: npt.NDArray[np.int32]
     size: npt.NDArray[np.int32]
 
+class ExactScores(NamedTuple):
+    complexity: npt.NDArray[np.int32]
+    size: npt.NDArray[np.int32]
+    proven: npt.NDArray[np.bool_]
+
 class Complexity:
     def __init__(
         self,
@@ -47,7 +52,9 @@ class Complexity:
         nsearch: int = ...,
         rheuristic: int = ...,
         subscore: int = ...,
-    ) -> ComplexityScores: ...
+        exact: bool = ...,
+        exactnodes: int = ...,
+    ) -> ComplexityScores | ExactScores: ...
 
 class Cost:
     def __init__(
@@ -70,4 +77,5 @@ def frontier(
     complexity: Union[ComplexityScores, Tuple[npt.ArrayLike, npt.ArrayLike], Columns, PathLike],
     cost: Union[npt.ArrayLike, Columns, PathLike],
     attested: Mapping[int, str] | PathLike | None = ...,
+    threads: int | None = ...,
 ) -> Columns: ...

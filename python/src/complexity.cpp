@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "exact/search.h"
 #include "python/src/pool.h"
 #include "python/src/support.h"
 #include "scorer/driver.h"
@@ -23,9 +24,6 @@ using scorer::ComponentData;
 using scorer::MAXLINE;
 using scorer::ScorerParams;
 using scorer::SearchLimits;
-
-// One loading at a time.
-std::mutex loading;
 
 void set_name(char *field, const std::string &name, const char *option) {
   if (name.size() >= MAXLINE) {
@@ -49,7 +47,6 @@ class ComplexityTables {
     int status = 0;
     {
       py::gil_scoped_release nogil;
-      std::lock_guard<std::mutex> lk(loading);
       ScorerParams ps;  // the loader takes the file names from the program's parameter block
       set_name(ps.enumindfile, files_[0], "enumind");
       set_name(ps.cxcfile, files_[1], "cxc");
@@ -65,15 +62,16 @@ class ComplexityTables {
     return py::make_tuple(status, messages);
   }
 
-  // (best, size, messages) of the lines of a CSR pair.
-  py::tuple score(const Int64Array &values, const Int64Array &offsets, int nsearch,
-                  int rheuristic) {
-    return run(from_csr(values, offsets), {nsearch, rheuristic != 0});
+  // (best, size, proven, messages) of the lines of a CSR pair; proven is None without the
+  // exact search (exactnodes 0).
+  py::tuple score(const Int64Array &values, const Int64Array &offsets, int nsearch, int rheuristic,
+                  int64_t exactnodes) {
+    return run(from_csr(values, offsets), {nsearch, rheuristic != 0}, exactnodes);
   }
 
-  // (best, size, messages) of the lines of a partition file.
-  py::tuple score_file(const std::string &path, int nsearch, int rheuristic) {
-    return run(from_file(path), {nsearch, rheuristic != 0});
+  // The same of the lines of a partition file.
+  py::tuple score_file(const std::string &path, int nsearch, int rheuristic, int64_t exactnodes) {
+    return run(from_file(path), {nsearch, rheuristic != 0}, exactnodes);
   }
 
   int threads() const { return pool_.threads(); }
@@ -87,6 +85,7 @@ class ComplexityTables {
           limits(lim),
           best(lines.size()),
           size(lines.size()),
+          proven(lines.size()),
           messages(static_cast<size_t>(threads)),
           scratch(static_cast<size_t>(threads)) {}
 
@@ -99,6 +98,7 @@ class ComplexityTables {
         w->set_limits(limits);
         w->set_file(lines.label);
       }
+      w->set_exact(&exact);
     }
     void item(int thread, size_t i) override {
       const auto t = static_cast<size_t>(thread);
@@ -107,34 +107,48 @@ class ComplexityTables {
       const ComplexityWorker::Score s = tables.workers_[t]->score(lines.line(i), err);
       best[i] = s.best;
       size[i] = s.size;
+      proven[i] = s.proven;
       if (!err.empty()) messages[t].emplace_back(i, err);
     }
 
     ComplexityTables &tables;
     Lines lines;
     SearchLimits limits;
+    scorer::ExactRun exact;  // off unless the call asks for it
     std::vector<int32_t> best, size;
+    std::vector<uint8_t> proven;
     std::vector<LineMessages> messages;
     std::vector<std::string> scratch;
   };
 
-  py::tuple run(Lines lines, SearchLimits limits) {
+  py::tuple run(Lines lines, SearchLimits limits, int64_t exactnodes) {
     if (!cd_) throw py::value_error("the tables are not loaded");
+    if (exactnodes < 0) throw py::value_error("exactnodes must not be negative");
     const size_t n = lines.size();
     auto job = std::make_shared<Job>(*this, std::move(lines), limits, pool_.threads());
     bool done;
     {
       py::gil_scoped_release nogil;
       std::lock_guard<std::mutex> lk(calls_);
+      if (exactnodes > 0) {
+        // The facts of the tables that every exact search reads: made once, on the first call
+        // that asks for the exact search.
+        if (!facts_) facts_ = std::make_shared<exact::Facts>(exact::facts_of(*cd_->search));
+        job->exact.settings = {true, exactnodes};
+        job->exact.facts = facts_;
+      }
       done = pool_.run(n, job, interrupted);
     }
     if (!done) throw py::error_already_set();
-    return py::make_tuple(to_array(job->best), to_array(job->size),
+    py::object proven = py::none();
+    if (exactnodes > 0) proven = to_array(job->proven).attr("astype")("bool");
+    return py::make_tuple(to_array(job->best), to_array(job->size), proven,
                           in_line_order(job->messages, job->lines.ending));
   }
 
   std::string files_[5];
   std::unique_ptr<ComponentData> cd_;
+  std::shared_ptr<const exact::Facts> facts_;
   std::vector<std::unique_ptr<ComplexityWorker>> workers_;  // one per thread, made there
   std::mutex calls_;                                        // one call at a time
   Pool pool_;                                               // ends its threads first

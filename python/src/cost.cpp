@@ -23,9 +23,6 @@ using cost::CostParams;
 using cost::CostWorker;
 using cost::kNameField;
 
-// One loading at a time.
-std::mutex loading;
-
 void set_name(char *field, const std::string &name, const char *option) {
   if (name.size() >= static_cast<size_t>(kNameField)) {
     throw py::value_error(std::string(option) + " is longer than " +
@@ -45,7 +42,6 @@ class CostTables {
     int status = 0;
     {
       py::gil_scoped_release nogil;
-      std::lock_guard<std::mutex> lk(loading);
       CostParams ps;  // the loader takes the file names and nhalf from the parameter block
       set_name(ps.needfile, need_, "need");
       set_name(ps.compexfile, compex_, "compex");

@@ -1,12 +1,16 @@
 #include "python/src/pool.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <new>
 
 namespace python {
 
 Pool::Pool(int threads) : nthreads_(std::max(1, threads)) {}
 
 Pool::~Pool() {
+  after_fork();
   {
     std::lock_guard<std::mutex> lk(m_);
     quitting_ = true;
@@ -17,8 +21,24 @@ Pool::~Pool() {
 }
 
 void Pool::start() {
+  pid_ = getpid();
   threads_.reserve(static_cast<size_t>(nthreads_));
   for (int i = 0; i < nthreads_; ++i) threads_.emplace_back([this, i] { loop(i); });
+}
+
+// In a child of fork() the pool's threads do not exist, and one of them may have held the lock
+// as the process was copied: the child starts again with no threads and a fresh lock. The
+// parent's thread handles and lock are left as they are, never destroyed (their threads are
+// not in this process).
+void Pool::after_fork() {
+  if (threads_.empty() || pid_ == getpid()) return;
+  new std::vector<std::thread>(std::move(threads_));
+  threads_.clear();
+  new (&m_) std::mutex();
+  new (&work_cv_) std::condition_variable();
+  new (&done_cv_) std::condition_variable();
+  work_.reset();
+  generation_ = 0;
 }
 
 void Pool::loop(int thread) {
@@ -74,6 +94,7 @@ bool Pool::wait_idle(const std::function<bool()> &stop) {
 }
 
 bool Pool::run(size_t n, std::shared_ptr<Job> job, const std::function<bool()> &stop) {
+  after_fork();
   if (!wait_idle(stop)) return false;
   if (threads_.empty()) start();
   auto w = std::make_shared<Work>();

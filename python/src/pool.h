@@ -4,6 +4,8 @@
 // waits it asks the caller, a few times a second, whether to stop (Ctrl-C in Python).
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,7 +43,8 @@ class Pool {
   // every line is done: true then. Every kPoll of waiting it calls stop(); when that returns
   // true, the threads leave the job after the line each is in, and run returns false at once
   // (a later run waits for them first). The first exception a line threw is rethrown once every
-  // thread has left the job.
+  // thread has left the job. In a child of fork() (which copies only the forking thread) the
+  // first run starts threads of its own.
   bool run(size_t n, std::shared_ptr<Job> job, const std::function<bool()> &stop);
 
   static constexpr auto kPoll = std::chrono::milliseconds(50);
@@ -58,10 +61,12 @@ class Pool {
   };
 
   void start();
+  void after_fork();
   void loop(int thread);
   bool wait_idle(const std::function<bool()> &stop);
 
   int nthreads_;
+  pid_t pid_ = 0;  // the process that started the threads
   std::vector<std::thread> threads_;
   std::mutex m_;
   std::condition_variable work_cv_, done_cv_;

@@ -17,7 +17,8 @@ def test_the_study_prints_the_table_and_writes_its_picture(tmp_path):
     assert r.returncode == 0, r.stderr
     lines = r.stdout.splitlines()
     assert lines[0].split() == ["line", "complexity", "size", "cost", "beaten_by", "frontier",
-                                "name"]
+                                "cost_gap", "complexity_gap", "distance",
+                                "beaten_by_same_size", "name"]
     assert len(lines) == 1 + 20 + 1 and lines[-1] == f"wrote {out}"
     assert [line.split()[-2:] for line in lines[1:-1] if "system" in line] == [
         ["system", "A"], ["system", "B"], ["system", "C"]]

@@ -17,21 +17,27 @@ def results(world, tmp_path):
     return cx_out, cost_out
 
 
-def as_text(table):
-    """The rows of a frontier table as partscore-frontier prints them (costs of six decimals)."""
-    columns = {k: list(table[k]) for k in ("line", "complexity", "size", "cost", "beaten_by",
-                                           "frontier")}
+COLUMNS = ("line", "complexity", "size", "cost", "beaten_by", "frontier", "cost_gap",
+           "complexity_gap", "distance", "beaten_by_same_size")
 
-    def na(v, f):
-        return "NA" if v is None or str(v) in ("<NA>", "nan") else f(v)
-    rows = []
-    for i in range(len(columns["line"])):
-        rows.append("\t".join([
-            str(columns["line"][i]), na(columns["complexity"][i], lambda v: str(int(v))),
-            str(columns["size"][i]), na(columns["cost"][i], lambda v: f"{v:f}"),
-            na(columns["beaten_by"][i], lambda v: str(int(v))),
-            "1" if columns["frontier"][i] else "0"]))
-    return rows
+
+def as_text(table, columns=COLUMNS):
+    """The rows of a frontier table as partscore-frontier prints them (costs of six decimals)."""
+    def missing(v):
+        return v is None or str(v) in ("<NA>", "nan")
+
+    def shown(name, v):
+        if missing(v):
+            return "NA"
+        if name in ("cost", "cost_gap", "distance"):
+            return f"{v:f}"
+        if name in ("frontier", "proven"):
+            return "1" if v else "0"
+        return v if name == "name" else str(int(v))
+    extra = [c for c in ("name", "proven") if c in table.keys()]
+    values = {k: list(table[k]) for k in (*columns, *extra)}
+    return ["\t".join(shown(k, values[k][i]) for k in values)
+            for i in range(len(values["line"]))]
 
 
 @pytest.mark.parametrize("frame", [True, False], ids=["DataFrame", "dict"])
@@ -49,17 +55,39 @@ def test_the_table_is_the_programs(world, tmp_path, monkeypatch, frame):
     # From the result files read first, and from the scores in memory.
     assert as_text(partscore.frontier(partscore.read_results(cx_out),
                                       partscore.read_results(cost_out))) == want
+    # From the scores in memory: costs of every digit, so the gaps may differ from the table's
+    # six-decimal costs in the last decimal.
     cx = partscore.Complexity(**world.tables())
     co = partscore.Cost(need=world.need, compex=world.compex, nhalf=world.nhalf)
-    assert as_text(partscore.frontier(cx.score(world.partitions),
-                                      co.score(world.partitions))) == want
+    table = partscore.frontier(cx.score(world.partitions), co.score(world.partitions))
+    exact_columns = ("line", "complexity", "size", "cost", "beaten_by", "frontier",
+                     "complexity_gap", "beaten_by_same_size")
+    keep = [COLUMNS.index(c) for c in exact_columns]
+    assert as_text(table, exact_columns) == [
+        "\t".join(row.split("\t")[k] for k in keep) for row in want]
+    for k in ("cost_gap", "distance"):
+        printed = [float(row.split("\t")[COLUMNS.index(k)].replace("NA", "nan"))
+                   for row in want]
+        np.testing.assert_allclose(np.asarray(table[k], dtype=float), printed, atol=2e-6)
+
+
+def test_exact_results_give_the_programs_proven_column(random_world, tmp_path):
+    cx_out, cost_out = results(random_world, tmp_path)
+    assert scorecomplexity(random_world, random_world.partitions, cx_out, "--exact=1",
+                           "--exactnodes=50")[2] == 0
+    r = run([program("partscore-frontier"), f"--complexity={cx_out}", f"--cost={cost_out}",
+             "--outfile=-"])
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.splitlines()[0].endswith("\tproven")
+    assert as_text(partscore.frontier(cx_out, cost_out)) == r.stdout.splitlines()[1:]
 
 
 def test_missing_scores_are_missing_and_beat_nothing():
     table = partscore.frontier((np.array([5, 999999, 7, 5]), np.array([2, 3, 4, 2])),
                                np.array([1.0, 0.5, np.inf, 2.0]))
-    assert as_text(table) == ["1\t5\t2\t1.000000\t0\t1", "2\tNA\t3\t0.500000\tNA\t0",
-                              "3\t7\t4\tNA\tNA\t0", "4\t5\t2\t2.000000\t1\t0"]
+    assert as_text(table, COLUMNS[:6]) == [
+        "1\t5\t2\t1.000000\t0\t1", "2\tNA\t3\t0.500000\tNA\t0", "3\t7\t4\tNA\tNA\t0",
+        "4\t5\t2\t2.000000\t1\t0"]
 
 
 def test_attested_lines_are_named(tmp_path):

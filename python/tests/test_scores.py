@@ -75,6 +75,19 @@ def test_search_settings_are_the_programs_options(random_world, tmp_path, nsearc
     assert [f"{b} {s}" for b, s in zip(best, size)] == want
 
 
+@pytest.mark.parametrize("nodes", [1, 50, 1000000])
+def test_the_exact_search_is_the_programs(random_world, tmp_path, nodes):
+    want, _, status = scorecomplexity(random_world, random_world.partitions,
+                                      tmp_path / "cx.out", "--exact=1", f"--exactnodes={nodes}")
+    assert status == 0
+    cx, _ = scorers(random_world)
+    got = cx.score(random_world.partitions, exact=True, exactnodes=nodes)
+    assert isinstance(got, partscore.ExactScores) and got.proven.dtype == bool
+    assert [f"{b} {s} {int(p)}" for b, s, p in zip(*got)] == want
+    # The default search after an exact one is the default search again.
+    assert len(cx.score(random_world.partitions)) == 2
+
+
 def test_one_thread_gives_what_all_give(random_world):
     rows = read_lines(random_world.partitions)
     one = partscore.Complexity(**random_world.tables(), threads=1)
@@ -159,3 +172,31 @@ def test_values_beyond_64_bits_are_saturated_as_the_file_reader_does(example):
     assert list(best) == [999999, 999999]
     assert "enumeration number 9223372036854775807 outside" in str(caught[0].message)
     assert "enumeration number -9223372036854775808 outside" in str(caught[1].message)
+
+
+def test_a_forked_child_scores_on_threads_of_its_own(example):
+    """multiprocessing forks on Linux: a child of a process whose scorer has run still scores."""
+    import os
+    import pickle
+    import select
+
+    cx, co = scorers(example)
+    rows = read_lines(example.partitions)
+    want = (cx.score(rows), co.score(rows))
+    read_end, write_end = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.write(write_end, pickle.dumps((cx.score(rows), co.score(rows))))
+        finally:
+            os._exit(0)
+    os.close(write_end)
+    ready, _, _ = select.select([read_end], [], [], 60)
+    if not ready:
+        os.kill(pid, 9)
+    os.waitpid(pid, 0)
+    assert ready, "the child did not answer"
+    with os.fdopen(read_end, "rb") as f:
+        got = pickle.loads(f.read())
+    assert np.array_equal(got[0].complexity, want[0].complexity)
+    assert np.array_equal(got[1], want[1])

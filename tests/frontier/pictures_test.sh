@@ -65,6 +65,33 @@ awk 'BEGIN { srand(3); for (i = 0; i < 120000; i++) {
 read -r w h white front points dark < <(colours many.png)
 [ "$front" -gt 300 ] && [ "$points" -gt 10000 ] || fail "many points: $front $points"
 
+# The picture's options, one a row: OPTIONS | FILE | a check of the picture gnuplot wrote
+# (nothing on standard error for any). The attested rows are drawn in their own colour.
+cp "$fixture"/attested.txt .
+printf '%s\n' '19	O'"'"'Brien "Ring", & <co>' >>attested.txt
+option_cases=(
+  "--attested=attested.txt|att.png|[ \"\$(colours att.png | cut -d' ' -f1-2)\" = '800 550' ] && [ \"\$(\"\$probe\" png att.png 1b7837 | cut -d' ' -f3)\" -gt 150 ]"
+  "--attested=attested.txt --frontier-style=points|points.png|[ \"\$(\"\$probe\" png points.png cc401a | cut -d' ' -f3)\" -gt 200 ]"
+  "--color-by=size --attested=attested.txt|size.png|[ \"\$(\"\$probe\" png size.png 440154 | cut -d' ' -f3)\" -gt 100 ]"
+  "--size=1200x700 --font-size=14|big.png|[ \"\$(colours big.png | cut -d' ' -f1-2)\" = '1200 700' ]"
+  "--xlabel=Terms --ylabel=Bits --title=Kinship --attested=attested.txt|labels.svg|grep -q '>Terms<' labels.svg && grep -q '>Bits<' labels.svg && grep -q '>Kinship<' labels.svg"
+  "--attested=attested.txt|titles.svg|grep -q '<title>line 5: Hawaiian-type (on the frontier)' titles.svg && grep -q '<title>line 19: O&apos;Brien &quot;Ring&quot;, &amp; &lt;co&gt; (on the frontier)' titles.svg && grep -q '<title>line 16 (frontier)' titles.svg && grep -q '<title>line 3: Eskimo-type' titles.svg && [ \"\$(grep -c '<title>line ' titles.svg)\" -eq 9 ]"
+  "--size=6x4 --attested=attested.txt --color-by=size|small.pdf|grep -aq 'MediaBox \\[ *0 0 432 288 *\\]' small.pdf"
+)
+for row in "${option_cases[@]}"; do
+  IFS='|' read -r options file check <<<"$row"
+  # shellcheck disable=SC2086
+  "$frontier" "${example[@]}" --outfile=/dev/null --plot="$file" $options 2>err.txt >/dev/null
+  grep -q '^partscore-frontier: ' err.txt && ! grep -q 'attested systems among' err.txt &&
+    fail "$options: $(cat err.txt)"
+  grep -q 'gnuplot' err.txt && fail "$options: $(cat err.txt)"
+  case $file in
+  *.svg) [ "$("$probe" svg "$file" | cut -d' ' -f1)" = svg ] || fail "$options: SVG not well-formed" ;;
+  *.pdf) [ "$(head -c 5 "$file")" = "%PDF-" ] || fail "$options: not a PDF" ;;
+  esac
+  eval "$check" || fail "$options: $check"
+done
+
 # A picture that cannot be written: status 1, a message, nothing left behind; an older
 # picture stays as it was.
 set +e

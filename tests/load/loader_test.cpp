@@ -2,6 +2,7 @@
 // in chunks cut at every line, and from a pipe.
 #include "load/loader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "text/tokens.h"
 
 namespace {
 
@@ -124,6 +127,57 @@ TEST(Plan, ChunksCutAtEveryLineGiveTheOneThreadLoad) {
         EXPECT_EQ(load(fa, fb, 3, chunk, wanted), want) << a << " / " << b << ", chunk " << chunk;
       }
     }
+  }
+}
+
+// The chunks of a file are the file, in order. Cut at line ends, a chunk ends after one (or at
+// the end); cut at any white space, after white space, or, inside a long run without any, at a
+// bounded length, never within the first bytes of that run.
+TEST(ChunkedFile, ChunksAreTheFileCutWhereNoNumberIsSplit) {
+  TempDir tmp;
+  std::string one_line, cr_only;
+  for (int i = 0; i < 200'000; ++i) one_line += std::to_string(i) + ' ';
+  for (int i = 0; i < 200'000; ++i) cr_only += std::to_string(i) + " 1\r";
+  const std::string nul_tail = "1 2\n3 4\n" + std::string(3'000'000, '\0');
+  // Runs that begin just before a nominal chunk start (4096 * k): a token is never cut there.
+  std::string near;
+  for (int k = 1; k <= 40; ++k)
+    near += std::string(4096 - 13, ' ') + "1234567" + std::string(90'000, 'x');
+  constexpr size_t kChunk = 4096;
+  for (const std::string &text : {one_line, cr_only, nul_tail, near, std::string("5\n6")}) {
+    const std::string name = tmp.write("t", text);
+    const int fd = open(name.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (bool any_space : {false, true}) {
+      const std::string what = std::to_string(text.size()) + (any_space ? " at white space" : "");
+      load::ChunkedFile file(fd, text.size(), kChunk, any_space);
+      std::string joined;
+      size_t longest = 0;
+      std::vector<char> buf;
+      for (size_t i = 0; i < file.count(); ++i) {
+        uint64_t start;
+        size_t len;
+        ASSERT_TRUE(file.read(i, buf, start, len)) << what;
+        EXPECT_EQ(start, joined.size()) << what;
+        const std::string chunk(buf.data(), len);
+        if (!chunk.empty() && start + len < text.size()) {
+          if (!any_space) {
+            EXPECT_EQ(chunk.back(), '\n') << what;
+          } else if (!text::is_space(chunk.back())) {
+            // Inside a run: at least 64 bytes of it before the cut.
+            const size_t space = chunk.find_last_of(" \t\n\r\v\f");
+            EXPECT_TRUE(space == std::string::npos || space + 64 < chunk.size()) << what;
+          }
+        }
+        longest = std::max(longest, len);
+        joined += chunk;
+      }
+      EXPECT_EQ(joined, text) << what;
+      if (any_space) {
+        EXPECT_LE(longest, kChunk + (size_t{1} << 17)) << what;
+      }
+    }
+    close(fd);
   }
 }
 

@@ -82,6 +82,14 @@ case $case_name in
     run=("$complexity" @scorecomplexity.opt)
     limit_kb=$((2 * 1024 * 1024))
     ;;
+  gzip_tail)
+    # The same after the data inside a gzip file: 1.5 GB of NULs, never inflated whole.
+    (cat "$example/rmat.txt" && head -c 1536M /dev/zero) | gzip -1 >"$work/rmat.gz" ||
+      skip "no gzip"
+    setup() { cp "$work/rmat.gz" rmat.gz; }
+    run=("$complexity" @scorecomplexity.opt --rmatfile=rmat.gz)
+    limit_kb=$((1024 * 1024))
+    ;;
   *)
     fail "no such case"
     ;;

@@ -500,6 +500,43 @@ TEST(NextBlock, ALineLongerThanABlockGrowsIt) {
   }
 }
 
+// Blocks cut at white space (the tables of numbers): a line that fills the buffer is not held
+// whole but cut after its last white space, or, in a run without any, where the buffer ends;
+// the blocks still are the text, and the lines before each count the line ends before it.
+TEST(NextBlock, CutAtWhiteSpaceHoldsNoLongLineWhole) {
+  std::string numbers, cr_only;
+  for (int i = 0; i < 500'000; ++i) numbers += std::to_string(i) + ' ';
+  for (int i = 0; i < 500'000; ++i) cr_only += std::to_string(i) + " 1\r";
+  const std::string nul_tail = "1 2\n3 4\n" + std::string(5'000'000, '\0');
+  const std::string run = "5\n" + std::string(3'000'000, '7') + " 8\n9";
+  for (const std::string &text : {numbers, cr_only, nul_tail, run, numbers + "\n" + numbers}) {
+    const std::string what = "a text of " + std::to_string(text.size());
+    TempFile f(text);
+    text::LineReader r(fileno(f.fp), text::Gzip::kAsIs);
+    r.cut_at_white_space();
+    const Blocks b = read_blocks(r);
+    std::string joined;
+    size_t longest = 0;
+    for (size_t i = 0; i < b.blocks.size(); ++i) {
+      const std::string &block = b.blocks[i];
+      ASSERT_FALSE(block.empty()) << what;
+      EXPECT_EQ(b.offsets[i], joined.size()) << what;
+      EXPECT_EQ(b.lines_before[i], newlines(joined)) << what << ", block " << i;
+      // Cut after white space, unless inside a run without any that fills the buffer.
+      if (i + 1 < b.blocks.size() && !text::is_space(block.back())) {
+        EXPECT_FALSE(text::is_space(b.blocks[i + 1].front())) << what;
+        EXPECT_GE(block.size(), size_t{1} << 20) << what;
+      }
+      longest = std::max(longest, block.size());
+      joined += block;
+    }
+    EXPECT_EQ(joined, text) << what;
+    EXPECT_TRUE(b.padded) << what;
+    EXPECT_LE(longest, size_t{2} << 20) << what;
+    EXPECT_GT(b.blocks.size(), 1u) << what;
+  }
+}
+
 TEST(NextBlock, GzipAsIsIsItsBytes) {
   std::string text;
   for (int i = 0; i < 50'000; ++i) text += std::to_string(i * 7919) + " 12 13\n";

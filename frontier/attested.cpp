@@ -1,0 +1,156 @@
+#include "frontier/attested.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "frontier/staircase.h"
+#include "text/lines.h"
+#include "text/messages.h"
+
+namespace frontier {
+namespace {
+
+bool blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+std::string shortest(double v) {
+  char buf[32];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// A cost with the decimals it was written with, or in its shortest form.
+std::string cost_text(double v, std::uint8_t decimals) {
+  return decimals < Table::kShortest ? fixed(v, decimals) : shortest(v);
+}
+
+std::int64_t scored_rows(const Table &table) {
+  return static_cast<std::int64_t>(table.rows()) - table.underived - table.unscored;
+}
+
+}  // namespace
+
+std::string read_attested(const std::string &file, std::size_t rows,
+                          std::vector<std::pair<std::int32_t, std::string>> &names) {
+  const std::string label = file == "-" ? "standard input" : file;
+  text::LineReader in(file);
+  if (in.open_error() != 0) {
+    return "partscore-frontier: cannot read --attested file " + label + ": " +
+           std::strerror(in.open_error()) + "\n";
+  }
+  std::unordered_map<std::int32_t, long> named_on;  // row -> line of the attested file
+  std::string_view line;
+  while (in.next(line)) {
+    const std::string where = "partscore-frontier: " + label + " line " + std::to_string(in.line());
+    const std::string_view text = trimmed(line);
+    if (text.empty() || text.front() == '#') continue;
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0 || (digits < text.size() && !blank(text[digits]))) {
+      return where + ": not an attested line (a line number, then its name): \"" +
+             text::shown(text) + "\"\n";
+    }
+    std::uint64_t number = 0;
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + digits, number);
+    const std::string number_text(text.substr(0, digits));
+    if (r.ec != std::errc() || number == 0 || number > rows) {
+      return where + ": line " + number_text + " is outside the partition file's " +
+             std::to_string(rows) + " lines\n";
+    }
+    const std::string_view name = trimmed(text.substr(digits));
+    if (name.empty()) return where + ": line " + number_text + " has no name\n";
+    if (name.find('\t') != std::string_view::npos) {
+      return where + ": the name of line " + number_text +
+             " holds a tab, which the table cannot hold\n";
+    }
+    const auto row = static_cast<std::int32_t>(number - 1);
+    const auto [it, fresh] = named_on.emplace(row, in.line());
+    if (!fresh) {
+      return where + ": line " + number_text + " is already named on line " +
+             std::to_string(it->second) + "\n";
+    }
+    names.emplace_back(row, std::string(name));
+  }
+  if (in.failed()) {
+    return "partscore-frontier: cannot read " + label + " after line " + std::to_string(in.line()) +
+           ": " + in.error() + "\n";
+  }
+  return "";
+}
+
+std::string summary_heading(const Table &table) {
+  const std::int64_t scored = scored_rows(table);
+  std::int64_t attested_scored = 0;
+  for (const auto &named : table.names)
+    attested_scored += table.comparable(static_cast<std::size_t>(named.first)) ? 1 : 0;
+  return "partscore-frontier: " + std::to_string(table.names.size()) + " attested systems among " +
+         std::to_string(scored) + " scored rows (" + std::to_string(scored - attested_scored) +
+         " hypothetical):\n";
+}
+
+std::string summary(const Table &table) {
+  const std::int64_t scored = scored_rows(table);
+  // The hypothetical scored rows: scored and not named.
+  std::vector<bool> attested(table.rows(), false);
+  for (const auto &named : table.names) attested[static_cast<std::size_t>(named.first)] = true;
+  std::int64_t hypothetical = 0;
+  for (std::size_t row = 0; row < table.rows(); ++row)
+    hypothetical += table.comparable(row) && !attested[row] ? 1 : 0;
+
+  std::string s =
+      "line\tname\tcomplexity\tsize\tcost\tbeaten_by\tbeaten_by_share\tcost_gap\tcomplexity_gap"
+      "\tdistance\tbeaten_by_same_size\tbeats_hypothetical_share\n";
+  for (const auto &[r, name] : table.names) {
+    const std::size_t row = static_cast<std::size_t>(r);
+    const dominance::Point &p = table.point(row);
+    s += std::to_string(row + 1) + "\t" + name + "\t";
+    s += (p.x == p.x ? std::to_string(static_cast<std::int64_t>(p.x)) : "NA") + "\t";
+    s += std::to_string(table.sizes[row]) + "\t";
+    s += (p.y == p.y ? cost_text(p.y, table.cost_decimals[row]) : "NA") + "\t";
+    if (!table.comparable(row)) {
+      s += "NA\tNA\tNA\tNA\tNA\tNA\tNA\n";
+      continue;
+    }
+    const RowGaps &g = table.gaps_of(row);
+    s += std::to_string(p.value) + "\t" + fixed(static_cast<double>(p.value) / scored, 6) + "\t";
+    const std::size_t cost_row = static_cast<std::size_t>(g.cost_row);
+    const std::uint8_t da = table.cost_decimals[row], db = table.cost_decimals[cost_row];
+    s += cost_text(p.y - table.point(cost_row).y, da >= Table::kShortest || db >= Table::kShortest
+                                                      ? Table::kShortest
+                                                      : std::max(da, db)) +
+         "\t";
+    s += std::to_string(static_cast<std::int64_t>(
+             p.x - table.point(static_cast<std::size_t>(g.complexity_row)).x)) +
+         "\t";
+    s += fixed(g.distance, 6) + "\t" + std::to_string(table.same_size[row]) + "\t";
+    // The hypothetical rows it beats: at least as good on both scores, better on one.
+    std::int64_t beats = 0;
+    for (std::size_t other = 0; other < table.rows(); ++other) {
+      if (attested[other] || !table.comparable(other)) continue;
+      const dominance::Point &q = table.point(other);
+      beats += dominance::dominates(q.x, q.y, p.x, p.y) ? 1 : 0;
+    }
+    s += hypothetical > 0 ? fixed(static_cast<double>(beats) / hypothetical, 6) : "NA";
+    s += "\n";
+  }
+  return s;
+}
+
+}  // namespace frontier
