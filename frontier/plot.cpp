@@ -369,9 +369,17 @@ Drawn script(const Table &table, const PlotOptions &o) {
   if (table.unscored > 0) left.push_back(count_text(table.unscored, "without a finite cost"));
   if (nonpositive > 0)
     left.push_back(count_text(nonpositive, "with cost 0 (not on a logarithmic axis)"));
-  for (std::size_t i = 0; i < left.size(); ++i) title += (i == 0 ? "; left out: " : ", ") + left[i];
-  if (!o.title.empty()) title = o.title;
-  s += "set title " + quoted(title) + " font '," + std::to_string(o.font_size + 1) + "'\n";
+  std::string left_out;
+  for (std::size_t i = 0; i < left.size(); ++i)
+    left_out += (i == 0 ? "left out: " : ", ") + left[i];
+  // A title too long for the picture's width (about 0.68 of the font size a character, in
+  // points, which are pixels in a PNG or SVG) gives what was left out a line of its own.
+  const double title_room = (pdf ? width * 72 : width) / (0.68 * (o.font_size + 1));
+  std::string title_line = quoted(title + (left_out.empty() ? "" : "; " + left_out));
+  if (!left_out.empty() && static_cast<double>(title.size() + left_out.size() + 2) > title_room)
+    title_line = quoted(title) + ".\"\\n\"." + quoted(left_out);
+  if (!o.title.empty()) title_line = quoted(o.title);
+  s += "set title " + title_line + " font '," + std::to_string(o.font_size + 1) + "'\n";
 
   // The ranges; costs beyond what gnuplot can place on a linear axis are drawn in units of a
   // power of ten.

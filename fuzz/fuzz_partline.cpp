@@ -1,9 +1,9 @@
 // The readers of line-oriented inputs against plain references. The partition reader (whole
 // lines, tokens at any white space, whole-number tokens) against a line split of the bytes,
-// isspace and strtoll: the same values, sizes, first bad token and end (end of input, or a line
-// whose first token begins with 'A', warned when text follows it), from a regular file, a pipe,
-// and the same bytes gzip-compressed, whole and cut short (which must fail, not give a line cut
-// short). The pieces of the dependency file (the reader's blocks of whole lines, cut into
+// isspace and strtoll: the same values, sizes, 0 tokens, first bad token and end (end of input, or
+// a line whose first token begins with 'A', warned when text follows it), from a regular file, a
+// pipe, and the same bytes gzip-compressed, whole and cut short (which must fail, not give a line
+// cut short). The pieces of the dependency file (the reader's blocks of whole lines, cut into
 // pieces) against fgets: the same pieces, their line numbers and the first piece of every long
 // line. The first byte chooses a regular file or a pipe, the size of the writes that fill the
 // pipe, and (one input in four) the partition checks, whose 1 MiB buffer takes most of a run.
@@ -78,6 +78,7 @@ std::vector<reference::PlainPiece> block_pieces(int fd) {
 struct RefLine {
   std::vector<int64_t> values;
   long size = 0;
+  long zeros = 0;
   std::string bad;
 };
 
@@ -119,7 +120,10 @@ std::vector<RefLine> reference_partitions(std::string_view text, bool &stopped, 
       }
       errno = 0;
       const long long v = strtoll(t.c_str(), nullptr, 10);
-      if (v == 0) continue;
+      if (v == 0) {
+        ++r.zeros;
+        continue;
+      }
       ++r.size;
       r.values.push_back(v);
     }
@@ -169,6 +173,8 @@ void check_partitions(std::string_view bytes, std::string_view plain, bool use_p
     if (got.size != w.size)
       fuzz::fail("%s: line %zu: size %ld, %ld expected", what, k + 1, got.size, w.size);
     if (got.bad != w.bad) fuzz::fail("%s: line %zu: another bad token", what, k + 1);
+    if (got.zeros != w.zeros)
+      fuzz::fail("%s: line %zu: %ld zeros, %ld expected", what, k + 1, got.zeros, w.zeros);
     for (size_t i = 0; i < got.values.size(); ++i) {
       int64_t v;
       if (text::read_whole(got.number(i), v) == text::Whole::kNotNumber || v != got.values[i]) {

@@ -30,10 +30,7 @@ class Search {
     const Items left = w_.all.without(covered);
     // Every category still allowed holds at most the largest category's items.
     if (c >= hi_ || left.count() > (hi_ - c) * static_cast<int64_t>(w_.largest)) return true;
-    // An item that no fitting category holds ends this branch at once, however far away.
-    for (int i : left.list()) {
-      if (!coverable(i, covered)) return true;
-    }
+    if (!promising(left, covered, hi_ - c)) return true;
     for (uint32_t k : w_.with_lowest(left.lowest())) {
       const Items &set = w_.items[k];
       if (set.meets(covered)) continue;
@@ -48,11 +45,25 @@ class Search {
   }
 
  private:
-  bool coverable(int i, const Items &covered) const {
-    for (uint32_t k : w_.holding(i)) {
-      if (!w_.items[k].meets(covered)) return true;
+  // Whether the items left can still be covered by at most allowed categories that fit. An
+  // item that no fitting category holds ends the branch at once, however far away. With a
+  // bound on the categories, each item j left counts 1 / (the most items of a fitting category
+  // that holds it): a category covers items that count at most 1 together, so the sum is a
+  // lower bound on the categories still needed.
+  bool promising(const Items &left, const Items &covered, int64_t allowed) const {
+    const bool bounded = hi_ < INT_MAX;
+    double needed = 0;
+    for (int i : left.list()) {
+      int most = 0;
+      for (uint32_t k : w_.holding(i)) {
+        if (w_.items[k].meets(covered)) continue;
+        most = std::max<int>(most, w_.size[k]);
+        if (!bounded) break;
+      }
+      if (most == 0) return false;
+      needed += 1.0 / most;
     }
-    return false;
+    return !bounded || needed <= static_cast<double>(allowed) + 1e-9;
   }
 
   const World &w_;

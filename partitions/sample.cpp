@@ -20,8 +20,8 @@ namespace {
 // few do, the list is made once. The draws are taken kAhead at a time, their categories fetched
 // from memory side by side, and the first that fits is the one drawn (each draw being uniform,
 // so is the first that fits).
-constexpr int kRounds = 4;
-constexpr int kAhead = 8;
+constexpr int kRounds = 8;
+constexpr int kAhead = 4;
 
 }  // namespace
 
@@ -67,11 +67,14 @@ bool Sampler::draw(uint64_t seed, uint64_t index, uint64_t attempt, int lo, int 
     }
     covered |= sets[pick];
     u -= sets[pick].count();
-    numbers.push_back(w_.sized_numbers()[pick]);
+    // Kept ascending as drawn: a partition has a few dozen categories, fewer moves than a sort.
+    const uint32_t number = w_.sized_numbers()[pick];
+    numbers.push_back(number);
+    size_t at = numbers.size() - 1;
+    for (; at > 0 && numbers[at - 1] > number; --at) numbers[at] = numbers[at - 1];
+    numbers[at] = number;
   }
-  if (static_cast<int64_t>(numbers.size()) < lo) return false;
-  std::sort(numbers.begin(), numbers.end());
-  return true;
+  return static_cast<int64_t>(numbers.size()) >= lo;
 }
 
 int matched_size(const std::vector<int> &sizes, uint64_t index, uint64_t count) {

@@ -306,11 +306,11 @@ void finishsearchtables(SearchTables &t, const int *recip, int threads) {
   if (out_of_memory.load()) throw std::bad_alloc();
 }
 
-int preparesearch(ComponentData *cd) {
+int preparesearch(ComponentData *cd, const load::Sink &sink) {
   try {
     cd->search->hopeless = hopelessconcepts(*cd->search);
   } catch (const std::bad_alloc &) {
-    std::fputs(text::kOutOfMemory, stderr);
+    sink(text::kOutOfMemory);
     return 1;
   }
   return 0;

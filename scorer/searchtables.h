@@ -74,8 +74,8 @@ void unpacksearchtables(ComponentData *cd);
 // Gives cd->search, loaded by readcomponentdata, its hopeless concepts; without it (tables set
 // by hand), builds it from cd's per-derivation arrays and releases them (my_free), which the
 // search no longer reads. Returns the exit status: 0, or 1 after a table too large for the
-// layout or a failed allocation, reported as loading reports it.
-[[nodiscard]] int preparesearch(ComponentData *cd);
+// layout or a failed allocation, reported as loading reports it, to sink.
+[[nodiscard]] int preparesearch(ComponentData *cd, const load::Sink &sink = load::to_stderr);
 
 // The concepts that no complete derivation of any partition can contain. At a complete
 // derivation every concept of the derivation set has a chosen derivation whose components are

@@ -67,6 +67,10 @@ base_kb=$last_kb
 run "table, plain files" --complexity="cx-$rows.txt" --cost="co-$rows.txt" --outfile=table.tsv
 table_kb=$last_kb
 echo "memory a row: $(((table_kb - base_kb) * 1024 / rows)) bytes above an empty run"
+# The counting of the sizes, the distances and the printing run on threads: on one of them.
+PARTSCORE_THREADS=1 run "table, one thread" --complexity="cx-$rows.txt" --cost="co-$rows.txt" \
+  --outfile=table1.tsv
+cmp -s table.tsv table1.tsv || echo "the table on one thread differs" >&2
 run "table, gzip files" --complexity="cx-$rows.txt.gz" --cost="co-$rows.txt.gz" \
   --outfile=table-gz.tsv
 cmp -s table.tsv table-gz.tsv || { echo "the gzip files gave another table" >&2; exit 1; }

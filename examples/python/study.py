@@ -2,10 +2,11 @@
 """A whole study from Python on the bundled example: load the tables once, score the
 partitions, join the two scores, mark the attested lines, and plot the frontier.
 
-    python3 examples/python/study.py [--example DIR] [--out study.png]
+    python3 examples/python/study.py [--example DIR] [--attested FILE] [--out study.png]
 
 DIR is the bundled example (examples/small, or share/partscore/examples/small when
-installed); the picture goes to --out. The table is printed on standard output.
+installed); FILE names the attested partition lines (LINE<TAB>NAME, default DIR/attested.txt);
+the picture goes to --out. The table is printed on standard output.
 """
 
 import argparse
@@ -20,16 +21,16 @@ import numpy as np  # noqa: E402
 import partscore  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
-# The partition lines of the example that stand for attested systems in this study.
-ATTESTED = {5: "system A", 8: "system B", 14: "system C"}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--example", type=Path, default=HERE.parent / "small")
+    parser.add_argument("--attested", type=Path)
     parser.add_argument("--out", type=Path, default=Path("study.png"))
     args = parser.parse_args()
     d = args.example
+    attested_file = args.attested or d / "attested.txt"
 
     # Load: the tables are read once, here; every score call after this reuses them.
     complexity = partscore.Complexity(enumind=d / "enumind.txt", cxc=d / "cxc.txt",
@@ -41,7 +42,7 @@ def main():
     costs = cost.score(d / "partitions.txt")
 
     # Join, and mark the attested lines.
-    table = partscore.frontier(scores, costs, attested=ATTESTED)
+    table = partscore.frontier(scores, costs, attested=attested_file)
     print(table.to_string(index=False) if hasattr(table, "to_string") else table)
 
     # Plot: every partition, the frontier as a staircase, the attested systems named.
@@ -59,10 +60,17 @@ def main():
     ax.scatter(x, y, s=30, color="tab:blue", zorder=3)
     ax.scatter(attested["complexity"].astype(float), attested["cost"], s=60, marker="D",
                color="tab:red", zorder=4, label="attested")
+    middle = sum(ax.get_xlim()) / 2
     for _, row in attested.iterrows():
+        # Names in the right half go to the left of their point, so that they stay in the
+        # picture; below it for a point on the frontier, whose staircase runs above it.
+        right = float(row["complexity"]) > middle
+        below = right and bool(row["frontier"])
         ax.annotate(f"{row['name']} (line {row['line']})",
                     (float(row["complexity"]), row["cost"]), textcoords="offset points",
-                    xytext=(6, 6), color="tab:red")
+                    xytext=(-7 if right else 7, -9 if below else 7),
+                    ha="right" if right else "left", va="top" if below else "baseline",
+                    color="tab:red")
     ax.set_xlabel("complexity (lowest total found)")
     ax.set_ylabel("cost (bits)")
     ax.set_title(f"{len(table)} partitions of the example, {int(table['frontier'].sum())} "

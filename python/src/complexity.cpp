@@ -56,7 +56,7 @@ class ComplexityTables {
       cd_ = std::make_unique<ComponentData>();
       const auto sink = [&messages](std::string_view m) { messages.append(m); };
       status = scorer::loadtables(cd_.get(), ps, pool_.threads(), size_t{1} << 18, sink);
-      if (status == 0) status = scorer::preparesearch(cd_.get());
+      if (status == 0) status = scorer::preparesearch(cd_.get(), sink);
       if (status != 0) cd_.reset();
     }
     return py::make_tuple(status, messages);

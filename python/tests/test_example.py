@@ -20,6 +20,7 @@ def test_the_study_prints_the_table_and_writes_its_picture(tmp_path):
                                 "cost_gap", "complexity_gap", "distance",
                                 "beaten_by_same_size", "name"]
     assert len(lines) == 1 + 20 + 1 and lines[-1] == f"wrote {out}"
-    assert [line.split()[-2:] for line in lines[1:-1] if "system" in line] == [
-        ["system", "A"], ["system", "B"], ["system", "C"]]
+    named = [line.split()[0] + " " + line.split()[-1] for line in lines[1:-1]
+             if not line.endswith("<NA>")]
+    assert named == ["3 Eskimo-type", "5 Hawaiian-type", "14 Sudanese-type", "20 Iroquois-type"]
     assert out.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"

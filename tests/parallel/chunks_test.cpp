@@ -1,4 +1,4 @@
-// partscore-chunks' parts: the cut where the programs stop reading and the chunks, the job log,
+// partscore-parallel's parts: the cut where the programs stop reading and the chunks, the job log,
 // the translation of the chunks' messages and their summaries, and the options that stop a
 // program.
 #include "parallel/chunks.h"
