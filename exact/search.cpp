@@ -126,8 +126,10 @@ void Search::remove_pending(int m) {
   s.pos = -1;
 }
 
-void Search::put(int m) {
-  if (slots_[static_cast<size_t>(m)].present++ == 0) add_pending(m);
+bool Search::put(int m) {
+  if (slots_[static_cast<size_t>(m)].present++ != 0) return false;
+  add_pending(m);
+  return true;
 }
 
 void Search::take_back(int m) {
@@ -146,6 +148,10 @@ void Search::candidates(int c) {
     if (!facts_.viable[j]) continue;
     const D &e = t_.derivations[j];
     const Comps me(e);
+    if (recording_) {
+      seen_.push_back(me.a);
+      seen_.push_back(me.b);
+    }
     const bool recip = from_recip(e);
     if (recip && slots_[static_cast<size_t>(me.a)].from == c) continue;
     if (!facts_.nonnegative) {
@@ -216,18 +222,90 @@ int64_t Search::brought(const D &d, int depth) {
   return std::min<int64_t>(va + vb, BIGCOST);
 }
 
+// Rule 2 for pending concept p at this node: its kept derivations, base(p), base(p) + extra(p)
+// and the concepts it looked at and counted, kept in pool_.
+Search::Entry Search::evaluate(int p) {
+  Entry e{};
+  e.p = p;
+  seen_.clear();
+  region_.clear();
+  recording_ = true;
+  const size_t begin = cands_.size();
+  candidates(p);
+  e.kept = static_cast<uint32_t>(cands_.size() - begin);
+  e.least = kUnreachable;
+  if (e.kept > 0) {
+    e.base = t_.derivations[cands_[begin]].cx;
+    if (facts_.nonnegative) {
+      Slot &sp = slots_[static_cast<size_t>(p)];
+      sp.path = 1;
+      for (size_t q = begin; q < cands_.size(); ++q) {
+        const D &d = t_.derivations[cands_[q]];
+        if (d.cx >= e.least) break;
+        e.least = std::min(e.least, d.cx + brought(d, depth_));
+      }
+      sp.path = 0;
+    }
+  }
+  recording_ = false;
+  erase_from(begin);
+  e.seen_begin = static_cast<uint32_t>(pool_.size());
+  pool_.insert(pool_.end(), seen_.begin(), seen_.end());
+  e.seen_end = e.region_begin = static_cast<uint32_t>(pool_.size());
+  pool_.insert(pool_.end(), region_.begin(), region_.end());
+  e.region_end = static_cast<uint32_t>(pool_.size());
+  return e;
+}
+
 // Rule 2 (with non-negative complexities): the lower bound of every completion of this node,
-// or kUnreachable when a pending concept has no derivation left. *pick is the place in
-// pending_ of the concept to derive next.
-int64_t Search::lower_bound(int64_t total, int64_t best, int *pick) {
+// or kUnreachable when a pending concept has no derivation left; appends the node's entries to
+// entries_ and sets *pick to the concept to derive next. From the entries of the parent node
+// (parent: the level that applied a derivation, null at the first node), an entry is taken over
+// when the node's changes (the parent's concept, and the components its derivation made
+// present) are none of the concepts the entry looked at: everything it read is as it was.
+int64_t Search::lower_bound(int64_t total, int64_t best, const Level *parent, int *pick) {
   if (++stamp_ == std::numeric_limits<int32_t>::max()) {
     for (Slot &s : slots_) s.stamp = 0;
     stamp_ = 1;
   }
-  const size_t n = pending_.size();
+  const size_t eb = entries_.size();
+  int64_t bound = total, largest = 0;
+  auto add = [&](const Entry &e) {
+    entries_.push_back(e);
+    if (e.kept == 0) return false;
+    if (!facts_.nonnegative) return true;
+    bound += e.base;
+    largest = std::max(largest, e.least - e.base);
+    // The bases and one extra are a bound already.
+    return bound + largest < best;
+  };
+  if (!parent) {
+    for (int p : pending_) {
+      if (!add(evaluate(p))) return bound + largest >= best ? bound + largest : kUnreachable;
+    }
+  } else {
+    const int32_t c = parent->c, a = parent->added[0], b = parent->added[1];
+    for (uint32_t k = parent->eb; k < parent->ee; ++k) {
+      const Entry e = entries_[k];
+      if (e.p == c) continue;
+      bool same = true;
+      for (uint32_t q = e.seen_begin; q < e.seen_end && same; ++q) {
+        const int32_t x = pool_[q];
+        same = x != c && x != a && x != b;
+      }
+      if (!add(same ? e : evaluate(e.p))) {
+        return bound + largest >= best ? bound + largest : kUnreachable;
+      }
+    }
+    for (int32_t m : {a, b}) {
+      if (m >= 0 && !add(evaluate(m))) {
+        return bound + largest >= best ? bound + largest : kUnreachable;
+      }
+    }
+  }
+  const size_t n = entries_.size() - eb;
   groups_.resize(n);
   extras_.assign(n, 0);
-  region_.clear();
   auto find = [&](int32_t i) {
     while (groups_[static_cast<size_t>(i)] != i) {
       groups_[static_cast<size_t>(i)] =
@@ -236,56 +314,28 @@ int64_t Search::lower_bound(int64_t total, int64_t best, int *pick) {
     }
     return i;
   };
-  int64_t bound = total, largest = 0;
-  size_t fewest = std::numeric_limits<size_t>::max();
+  uint32_t fewest = std::numeric_limits<uint32_t>::max();
   int64_t dearest = -1;
-  *pick = 0;
+  *pick = -1;
   for (size_t i = 0; i < n; ++i) {
-    const int p = pending_[i];
-    const size_t begin = cands_.size();
-    candidates(p);
-    const size_t kept = cands_.size() - begin;
-    if (kept == 0) {
-      erase_from(begin);
-      return kUnreachable;
-    }
+    const Entry &e = entries_[eb + i];
     groups_[i] = static_cast<int32_t>(i);
-    const int64_t base = t_.derivations[cands_[begin]].cx;
-    int64_t least = kUnreachable;
-    if (facts_.nonnegative) {
-      Slot &sp = slots_[static_cast<size_t>(p)];
-      sp.path = 1;
-      const size_t r0 = region_.size();
-      for (size_t q = begin; q < cands_.size(); ++q) {
-        const D &d = t_.derivations[cands_[q]];
-        if (d.cx >= least) break;
-        least = std::min(least, d.cx + brought(d, depth_));
-      }
-      sp.path = 0;
-      for (size_t r = r0; r < region_.size(); ++r) {
-        Slot &s = slots_[static_cast<size_t>(region_[r])];
-        if (s.stamp != stamp_) {
-          s.stamp = stamp_;
-          s.group = static_cast<int32_t>(i);
-        } else {
-          const int32_t g = find(s.group), own = find(static_cast<int32_t>(i));
-          if (g != own) groups_[static_cast<size_t>(std::max(g, own))] = std::min(g, own);
-        }
-      }
-      bound += base;
-      extras_[i] = least - base;
-      largest = std::max(largest, extras_[i]);
-      // The bases and one extra are a bound already.
-      if (bound + largest >= best) {
-        erase_from(begin);
-        return bound + largest;
-      }
+    if (e.kept < fewest || (e.kept == fewest && e.least > dearest)) {
+      fewest = e.kept;
+      dearest = e.least;
+      *pick = e.p;
     }
-    erase_from(begin);
-    if (kept < fewest || (kept == fewest && least > dearest)) {
-      fewest = kept;
-      dearest = least;
-      *pick = static_cast<int>(i);
+    if (!facts_.nonnegative) continue;
+    extras_[i] = e.least - e.base;
+    for (uint32_t r = e.region_begin; r < e.region_end; ++r) {
+      Slot &s = slots_[static_cast<size_t>(pool_[r])];
+      if (s.stamp != stamp_) {
+        s.stamp = stamp_;
+        s.group = static_cast<int32_t>(i);
+      } else {
+        const int32_t g = find(s.group), own = find(static_cast<int32_t>(i));
+        if (g != own) groups_[static_cast<size_t>(std::max(g, own))] = std::min(g, own);
+      }
     }
   }
   if (!facts_.nonnegative) return std::numeric_limits<int64_t>::min();
@@ -303,16 +353,22 @@ int64_t Search::lower_bound(int64_t total, int64_t best, int *pick) {
   return bound;
 }
 
+void Search::truncate(uint32_t entries, uint32_t pool) {
+  entries_.erase(entries_.begin() + entries, entries_.end());
+  pool_.erase(pool_.begin() + pool, pool_.end());
+}
+
 void Search::erase_from(size_t begin) {
   cands_.erase(cands_.begin() + static_cast<std::ptrdiff_t>(begin), cands_.end());
 }
 
-void Search::apply(int c, const D &d) {
+void Search::apply(Level &l, const D &d) {
   const Comps m(d);
-  if (from_recip(d)) slots_[static_cast<size_t>(c)].from = m.a;
+  if (from_recip(d)) slots_[static_cast<size_t>(l.c)].from = m.a;
+  l.added[0] = l.added[1] = -1;
   if (m.none()) return;
-  put(m.a);
-  if (m.b != m.a) put(m.b);
+  if (put(m.a)) l.added[0] = m.a;
+  if (m.b != m.a && put(m.b)) l.added[1] = m.b;
 }
 
 void Search::undo(int c, const D &d) {
@@ -329,7 +385,7 @@ Result Search::run(const std::vector<int> &concepts, int bound, int64_t nodes) {
   int64_t total = 0, spent = 0;
   bool out = false;
   // One node: a complete derivation, a cut, or a new level with its derivations to try.
-  auto enter = [&] {
+  auto enter = [&](const Level *parent) {
     if (++spent > nodes) {
       out = true;
       return;
@@ -338,9 +394,13 @@ Result Search::run(const std::vector<int> &concepts, int bound, int64_t nodes) {
       best = std::min(best, total);
       return;
     }
-    int pick;
-    if (lower_bound(total, best, &pick) >= best) return;
-    const int c = pending_[static_cast<size_t>(pick)];
+    const uint32_t eb = static_cast<uint32_t>(entries_.size()),
+                   top = static_cast<uint32_t>(pool_.size());
+    int c;
+    if (lower_bound(total, best, parent, &c) >= best) {
+      truncate(eb, top);
+      return;
+    }
     remove_pending(c);
     const uint32_t begin = static_cast<uint32_t>(cands_.size());
     candidates(c);
@@ -355,9 +415,18 @@ Result Search::run(const std::vector<int> &concepts, int bound, int64_t nodes) {
     std::stable_sort(keys_.begin(), keys_.end(),
                      [](const auto &x, const auto &y) { return x.first < y.first; });
     for (size_t q = begin; q < cands_.size(); ++q) cands_[q] = keys_[q - begin].second;
-    levels_.push_back(Level{c, begin, begin, static_cast<uint32_t>(cands_.size()), total, false});
+    levels_.push_back(Level{c,
+                            begin,
+                            begin,
+                            static_cast<uint32_t>(cands_.size()),
+                            total,
+                            eb,
+                            static_cast<uint32_t>(entries_.size()),
+                            top,
+                            {-1, -1},
+                            false});
   };
-  enter();
+  enter(nullptr);
   while (!levels_.empty()) {
     Level &l = levels_.back();
     if (l.applied) {
@@ -367,15 +436,18 @@ Result Search::run(const std::vector<int> &concepts, int bound, int64_t nodes) {
     }
     if (out || l.next == l.end) {
       erase_from(l.begin);
+      truncate(l.eb, l.top);
       add_pending(l.c);
       levels_.pop_back();
       continue;
     }
     const D &d = t_.derivations[cands_[l.next++]];
-    apply(l.c, d);
+    apply(l, d);
     total = l.total + d.cx;
     l.applied = true;
-    enter();
+    // A copy: the level may move when the next one is pushed.
+    const Level parent = l;
+    enter(&parent);
   }
   for (auto it = concepts.rbegin(); it != concepts.rend(); ++it) take_back(*it);
   return Result{static_cast<int>(best), !out, std::min(spent, nodes)};

@@ -73,21 +73,34 @@ class Search {
   struct Level {
     int32_t c;
     uint32_t begin, next, end;
-    int64_t total;  // total before this level's derivation
+    int64_t total;         // total before this level's derivation
+    uint32_t eb, ee, top;  // its node's entries, entries_[eb .. ee - 1], and pool_'s size before
+    int32_t added[2];      // the components the applied derivation made present, or -1
     bool applied;
+  };
+  // What the lower bound found for pending concept p at a node: its number of kept derivations,
+  // base(p), base(p) + extra(p), the concepts it looked at (pool_[seen_begin .. seen_end - 1])
+  // and the new concepts it counted (pool_[region_begin .. region_end - 1]).
+  struct Entry {
+    int32_t p;
+    uint32_t kept;
+    int64_t base, least;
+    uint32_t seen_begin, seen_end, region_begin, region_end;
   };
 
   // Puts the candidate derivations of c, cheapest first, at the end of cands_.
   void candidates(int c);
-  int64_t lower_bound(int64_t total, int64_t best, int *pick);
+  int64_t lower_bound(int64_t total, int64_t best, const Level *parent, int *pick);
+  Entry evaluate(int p);
+  void truncate(uint32_t entries, uint32_t pool);
   int64_t deep(int x, int depth);
   int64_t brought(const SearchTables::Derivation &d, int depth);
   void erase_from(size_t begin);
-  void apply(int c, const SearchTables::Derivation &d);
+  void apply(Level &l, const SearchTables::Derivation &d);
   void undo(int c, const SearchTables::Derivation &d);
   void add_pending(int m);
   void remove_pending(int m);
-  void put(int m);
+  bool put(int m);
   void take_back(int m);
 
   const SearchTables &t_;
@@ -105,6 +118,10 @@ class Search {
   std::vector<int32_t> groups_;  // scratch of the lower bound
   std::vector<int64_t> extras_;
   std::vector<std::pair<int64_t, uint32_t>> keys_;  // scratch: candidates by their estimate
+  std::vector<Entry> entries_;   // the entries of the nodes on the path, parents first
+  std::vector<int32_t> pool_;    // the concepts the entries name
+  std::vector<int32_t> seen_;    // scratch of evaluate: the concepts it looks at
+  bool recording_ = false;       // candidates() appends to seen_
   std::vector<int32_t> region_;  // scratch of the lower bound: the new concepts it counts
   int32_t stamp_ = 0, mark_ = 0;
   // Levels below the components of a pending concept's derivations that the bound explores.

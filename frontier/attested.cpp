@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -132,10 +133,19 @@ std::string summary(const Table &table) {
     s += std::to_string(p.value) + "\t" + fixed(static_cast<double>(p.value) / scored, 6) + "\t";
     const std::size_t cost_row = static_cast<std::size_t>(g.cost_row);
     const std::uint8_t da = table.cost_decimals[row], db = table.cost_decimals[cost_row];
-    s += cost_text(p.y - table.point(cost_row).y, da >= Table::kShortest || db >= Table::kShortest
-                                                      ? Table::kShortest
-                                                      : std::max(da, db)) +
-         "\t";
+    const double gap = p.y - table.point(cost_row).y;
+    if (std::isfinite(gap)) {
+      s += cost_text(gap, da >= Table::kShortest || db >= Table::kShortest ? Table::kShortest
+                                                                           : std::max(da, db));
+    } else {
+      // Costs near the limits of a double: the difference in a wider type.
+      char buf[64];
+      std::snprintf(
+          buf, sizeof buf, "%.17Lg",
+          static_cast<long double>(p.y) - static_cast<long double>(table.point(cost_row).y));
+      s += buf;
+    }
+    s += "\t";
     s += std::to_string(static_cast<std::int64_t>(
              p.x - table.point(static_cast<std::size_t>(g.complexity_row)).x)) +
          "\t";

@@ -153,8 +153,17 @@ std::vector<Staircase::Gaps> Staircase::of_sorted(const std::vector<dominance::P
         for (std::size_t q = corners; q-- > 0;) {
           const double dx = sx - cx_[q];
           h[q] = dx * dx;
+          bool lower = true;
           while (parabolas > 0) {
             const std::size_t p = v[parabolas - 1];
+            if (cy_[q] == cy_[p]) {
+              // Costs too close to tell apart once scaled: the same parabola but for h, and
+              // the lower one stays.
+              lower = h[q] < h[p];
+              if (!lower) break;
+              --parabolas;
+              continue;
+            }
             const double cut_at =
                 ((h[q] + cy_[q] * cy_[q]) - (h[p] + cy_[p] * cy_[p])) / (2 * cy_[q] - 2 * cy_[p]);
             if (cut_at > z[parabolas - 1]) {
@@ -163,6 +172,7 @@ std::vector<Staircase::Gaps> Staircase::of_sorted(const std::vector<dominance::P
             }
             --parabolas;
           }
+          if (!lower) continue;
           if (parabolas == 0) z[0] = -INFINITY;
           v[parabolas++] = q;
         }

@@ -409,6 +409,12 @@ class Writer {
     const std::to_chars_result r = std::to_chars(buf_.data() + len_, buf_.data() + len_ + 32, v);
     len_ = static_cast<std::size_t>(r.ptr - buf_.data());
   }
+  // A value beyond a double, with 17 significant digits.
+  void wide(long double v) {
+    room(64);
+    const int n = std::snprintf(buf_.data() + len_, 64, "%.17Lg", v);
+    if (n > 0 && n < 64) len_ += static_cast<std::size_t>(n);
+  }
   // v with that many decimals. v came from a text of at most 15 significant digits, so below
   // 10^15 the digits are those of the whole number nearest v * 10^decimals (its error is far
   // below one half), which is much quicker to print.
@@ -537,8 +543,14 @@ class RowPrinter {
       const std::size_t cost_row = static_cast<std::size_t>(g.cost_row);
       w_.put(sep_);
       const std::uint8_t da = table_.cost_decimals[row], db = table_.cost_decimals[cost_row];
-      cost(p.y - table_.point(cost_row).y,
-           da >= Table::kShortest || db >= Table::kShortest ? Table::kShortest : std::max(da, db));
+      const double gap = p.y - table_.point(cost_row).y;
+      if (std::isfinite(gap)) {
+        cost(gap, da >= Table::kShortest || db >= Table::kShortest ? Table::kShortest
+                                                                   : std::max(da, db));
+      } else {
+        // Costs near the limits of a double: the difference in a wider type.
+        w_.wide(static_cast<long double>(p.y) - static_cast<long double>(table_.point(cost_row).y));
+      }
       w_.put(sep_);
       w_.number(static_cast<std::int64_t>(
           p.x - table_.point(static_cast<std::size_t>(g.complexity_row)).x));

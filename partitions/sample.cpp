@@ -20,8 +20,8 @@ namespace {
 // few do, the list is made once. The draws are taken kAhead at a time, their categories fetched
 // from memory side by side, and the first that fits is the one drawn (each draw being uniform,
 // so is the first that fits).
-constexpr int kRounds = 4;
-constexpr int kAhead = 8;
+constexpr int kRounds = 8;
+constexpr int kAhead = 4;
 
 }  // namespace
 

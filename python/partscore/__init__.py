@@ -173,7 +173,8 @@ def _whole(array, what):
 
 
 def _csr(partitions):
-    """The partitions as a CSR pair of int64 arrays without zeros, or ("file", path)."""
+    """The partitions as a CSR pair (values, offsets) of int64 arrays without zeros, or
+    (path, None) for a partition file."""
     if _is_path(partitions):
         return _path(partitions, "the partition file"), None
     if (isinstance(partitions, tuple) and len(partitions) == 2
@@ -189,7 +190,8 @@ def _csr(partitions):
             counted = _np.concatenate(([0], _np.cumsum(keep)))
             values, offsets = values[keep], counted[offsets]
         return values, offsets
-    if isinstance(partitions, _np.ndarray):
+    if isinstance(partitions, _np.ndarray) and not (
+            partitions.ndim == 1 and partitions.dtype.kind == "O"):  # else one sequence a row
         if partitions.ndim != 2:
             raise ValueError("a partition array must be 2-D: one partition a row, padded "
                              f"with 0 (this one has {partitions.ndim} dimensions)")

@@ -367,6 +367,22 @@ TEST(Table, DistancesWorkedByHand) {
   }
 }
 
+// Costs at the limits of a double: gaps beyond them are printed from a wider type, never as
+// inf, and the distances are those of the scaled plane.
+TEST(Table, ExtremeCostsStayFinite) {
+  Folder dir;
+  const std::string text = table_of(dir.write("c", "10 1\n20 1\n30 1\n40 1\n"),
+                                    dir.write("k", "1e308\n-1e308\n1e308\n1.5\n"), false);
+  EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+  EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+  const auto rows = fields_of(text);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[3][8], "0.333333");
+  EXPECT_EQ(rows[4][8], "0.500000");
+  // 1e308 - (-1e308), beyond a double.
+  EXPECT_EQ(rows[3][6], "2e+308") << text;
+}
+
 // The search over the corners that one point uses gives the distances of the envelopes that
 // the table's sweep uses.
 TEST(Table, SearchAgreesWithEnvelopes) {
@@ -378,6 +394,14 @@ TEST(Table, SearchAgreesWithEnvelopes) {
       x.push_back(static_cast<double>(rng() % 200));
       y.push_back(static_cast<double>(rng() % 1000) / 7);
       size.push_back(1);
+    }
+    // Half the trials with costs at the limits of a double, so that the others' costs scale
+    // to one value.
+    if (trial % 2 == 1) {
+      y[0] = -1e308;
+      x[0] = 199;
+      y[1] = 1e308;
+      x[1] = 0;
     }
     frontier::Table table = frontier::from_columns(x, size, y);
     frontier::count(table);
