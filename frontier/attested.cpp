@@ -140,10 +140,10 @@ std::string summary(const Table &table) {
     } else {
       // Costs near the limits of a double: the difference in a wider type.
       char buf[64];
-      const std::to_chars_result r = std::to_chars(
-          buf, buf + sizeof buf,
+      std::snprintf(
+          buf, sizeof buf, "%.17Lg",
           static_cast<long double>(p.y) - static_cast<long double>(table.point(cost_row).y));
-      s.append(buf, r.ptr);
+      s += buf;
     }
     s += "\t";
     s += std::to_string(static_cast<std::int64_t>(

@@ -380,8 +380,7 @@ TEST(Table, ExtremeCostsStayFinite) {
   EXPECT_EQ(rows[3][8], "0.333333");
   EXPECT_EQ(rows[4][8], "0.500000");
   // 1e308 - (-1e308), beyond a double.
-  EXPECT_EQ(rows[3][6].substr(0, 2), "2.") << text;
-  EXPECT_EQ(rows[3][6].substr(rows[3][6].size() - 5), "e+308") << text;
+  EXPECT_EQ(rows[3][6], "2e+308") << text;
 }
 
 // The search over the corners that one point uses gives the distances of the envelopes that
