@@ -80,25 +80,22 @@ Facts facts_of(const SearchTables &t) {
   f.viable.assign(t.nderivations, 0);
   f.lowest.assign(NCONCEPTS + 1, BIGCOST);
   f.lowest[SearchTables::kAlways] = 0;
-  for (size_t j = 0; j < t.nderivations; ++j) {
-    if (t.derivations[j].cx < 0) f.nonnegative = false;
-  }
-  for (size_t j = 0; j < t.nderivations; ++j) {
-    const D &d = t.derivations[j];
-    const Comps m(d);
-    f.viable[j] = !t.hopeless[static_cast<size_t>(m.a)] && !t.hopeless[static_cast<size_t>(m.b)] &&
-                  (!f.nonnegative || d.cx < BIGCOST);
-  }
+  for (size_t j = 0; j < t.nderivations; ++j) f.nonnegative &= t.derivations[j].cx >= 0;
+  const uint8_t *hopeless = t.hopeless.data();
   for (int c = 0; c < NCONCEPTS; ++c) {
     const SearchTables::Concept &k = t.concepts[c];
-    if (t.hopeless[static_cast<size_t>(c)]) continue;
-    // Stored cheapest first: the first derivation without a hopeless component is the lowest.
-    for (int32_t i = 0; i < k.nder; ++i) {
-      const Comps m(t.derivations[k.first + static_cast<uint32_t>(i)]);
-      if (!t.hopeless[static_cast<size_t>(m.a)] && !t.hopeless[static_cast<size_t>(m.b)]) {
-        f.lowest[static_cast<size_t>(c)] = t.derivations[k.first + static_cast<uint32_t>(i)].cx;
-        break;
+    bool lowest = hopeless[c] != 0;  // found, or not wanted
+    for (uint32_t j = k.first, e = k.first + static_cast<uint32_t>(std::max(k.nder, 0)); j < e;
+         ++j) {
+      const D &d = t.derivations[j];
+      const Comps m(d);
+      if (hopeless[m.a] || hopeless[m.b]) continue;
+      // Stored cheapest first: the first derivation without a hopeless component is the lowest.
+      if (!lowest) {
+        f.lowest[static_cast<size_t>(c)] = d.cx;
+        lowest = true;
       }
+      f.viable[j] = !f.nonnegative || d.cx < BIGCOST;
     }
   }
   return f;
