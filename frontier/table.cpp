@@ -405,9 +405,15 @@ class Writer {
   }
   template <class T>
   void number(T v) {
-    room(64);
-    const std::to_chars_result r = std::to_chars(buf_.data() + len_, buf_.data() + len_ + 64, v);
+    room(32);
+    const std::to_chars_result r = std::to_chars(buf_.data() + len_, buf_.data() + len_ + 32, v);
     len_ = static_cast<std::size_t>(r.ptr - buf_.data());
+  }
+  // A value beyond a double, with 17 significant digits.
+  void wide(long double v) {
+    room(64);
+    const int n = std::snprintf(buf_.data() + len_, 64, "%.17Lg", v);
+    if (n > 0 && n < 64) len_ += static_cast<std::size_t>(n);
   }
   // v with that many decimals. v came from a text of at most 15 significant digits, so below
   // 10^15 the digits are those of the whole number nearest v * 10^decimals (its error is far
@@ -543,8 +549,7 @@ class RowPrinter {
                                                                    : std::max(da, db));
       } else {
         // Costs near the limits of a double: the difference in a wider type.
-        w_.number(static_cast<long double>(p.y) -
-                  static_cast<long double>(table_.point(cost_row).y));
+        w_.wide(static_cast<long double>(p.y) - static_cast<long double>(table_.point(cost_row).y));
       }
       w_.put(sep_);
       w_.number(static_cast<std::int64_t>(

@@ -951,6 +951,8 @@ void Runner::run_batch(const std::vector<long> &list) {
   spawn(args);
   show_progress(true);
   bool signalled = false;
+  int status = 0;
+  bool exited = false;
   while (out_pipe_ >= 0 || err_pipe_ >= 0 || log_pipe_ >= 0) {
     std::vector<pollfd> fds;
     for (int fd : {out_pipe_, err_pipe_, log_pipe_, wake_[0]}) {
@@ -965,6 +967,9 @@ void Runner::run_batch(const std::vector<long> &list) {
     char sink[64];
     while (read(wake_[0], sink, sizeof sink) > 0) {
     }
+    // Once GNU parallel has ended, all it wrote is in the pipes: they are read to the end of what
+    // they hold, also when a job it left behind still holds one of them open.
+    exited = waitpid(parallel_pid_, &status, WNOHANG) == parallel_pid_;
     drain();
     if (log_pipe_ >= 0) {
       const bool open = read_some(log_pipe_, log_buf_);
@@ -982,9 +987,14 @@ void Runner::run_batch(const std::vector<long> &list) {
       }
     }
     show_progress(false);
+    if (exited) {
+      for (int *fd : {&out_pipe_, &err_pipe_, &log_pipe_}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+      }
+    }
   }
-  int status = 0;
-  while (waitpid(parallel_pid_, &status, 0) < 0 && errno == EINTR) {
+  while (!exited && waitpid(parallel_pid_, &status, 0) < 0 && errno == EINTR) {
   }
   parallel_pid_ = -1;
   terminated_ = false;

@@ -248,8 +248,9 @@ std::vector<std::vector<int>> read_partitions() {
 // the order of the concepts, filled from the loaded tables.
 void copy_plain(const reference::ArenaData &from, reference::BaselineTables &t) {
   t.release();
-  t.nder.assign(+from.nder, from.nder + NCONCEPTS);
-  t.recip.assign(+from.recip, from.recip + NCONCEPTS);
+  const int *nder = from.nder, *recip = from.recip;
+  t.nder.assign(nder, nder + NCONCEPTS);
+  t.recip.assign(recip, recip + NCONCEPTS);
   t.recipmark.assign(NCONCEPTS, 0);
   for (auto *table : {&t.ncomp, &t.comp1, &t.comp2, &t.cx, &t.cxc}) table->resize(NCONCEPTS);
   for (int c = 0; c < NCONCEPTS; ++c) {

@@ -134,6 +134,20 @@ def _loaded(status, messages):
         raise _failure(failure or "the tables could not be loaded")
 
 
+_INT32 = (-(2**31), 2**31 - 1)
+
+
+def _int(value, what, low=_INT32[0], high=_INT32[1]):
+    """value as an int from low to high, as the program's option of that name takes it."""
+    try:
+        number = value.__index__()
+    except AttributeError:
+        raise TypeError(f"{what} must be a whole number, not {type(value).__name__}") from None
+    if not low <= number <= high:
+        raise ValueError(f"{what} must be a whole number from {low} to {high}, not {number}")
+    return number
+
+
 def _path(value, what):
     try:
         path = _os.fsdecode(_os.fspath(value))
@@ -173,7 +187,8 @@ def _whole(array, what):
 
 
 def _csr(partitions):
-    """The partitions as a CSR pair of int64 arrays without zeros, or ("file", path)."""
+    """The partitions as a CSR pair (values, offsets) of int64 arrays without zeros, or
+    (path, None) for a partition file."""
     if _is_path(partitions):
         return _path(partitions, "the partition file"), None
     if (isinstance(partitions, tuple) and len(partitions) == 2
@@ -189,7 +204,8 @@ def _csr(partitions):
             counted = _np.concatenate(([0], _np.cumsum(keep)))
             values, offsets = values[keep], counted[offsets]
         return values, offsets
-    if isinstance(partitions, _np.ndarray):
+    if isinstance(partitions, _np.ndarray) and not (
+            partitions.ndim == 1 and partitions.dtype.kind == "O"):  # else one sequence a row
         if partitions.ndim != 2:
             raise ValueError("a partition array must be 2-D: one partition a row, padded "
                              f"with 0 (this one has {partitions.ndim} dimensions)")
@@ -271,9 +287,8 @@ class Complexity:
         proven). Ctrl-C stops the call with ``KeyboardInterrupt``.
         """
         del subscore  # accepted, not consulted (as the program's --subscore)
-        if exact and exactnodes < 1:
-            raise ValueError("exactnodes must be at least 1")
-        nodes = exactnodes if exact else 0
+        nsearch, rheuristic = _int(nsearch, "nsearch"), _int(rheuristic, "rheuristic")
+        nodes = _int(exactnodes, "exactnodes", 1, 2**63 - 1) if exact else 0
         values, offsets = _csr(partitions)
         try:
             if offsets is None:
@@ -307,7 +322,8 @@ class Cost:
     def __init__(self, need, compex, nhalf=0, threads=None):
         files = [_path(need, "need"), _path(compex, "compex")]
         self._files = dict(zip(("need", "compex"), files))
-        self._tables = _core.CostTables(*files, nhalf, _core.thread_count(threads))
+        self._tables = _core.CostTables(*files, _int(nhalf, "nhalf"),
+                                        _core.thread_count(threads))
         _loaded(*self._tables.load())
 
     @property

@@ -31,6 +31,7 @@ def forms(path, tmp_path):
     return {
         "list": rows,
         "list with zeros": with_zeros,
+        "object array of lists": np.array(rows + [[]], dtype=object)[:-1],
         "padded uint16": padded.astype(np.uint16),
         "padded int32": padded,
         "csr": (values, offsets),

@@ -1,6 +1,7 @@
 // The generated worlds satisfy what the loaders of both programs check, and the seed alone
 // decides their bytes. genworld runs as a process; its path comes from the build.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,10 @@ void PrintTo(const World &w, std::ostream *os) {
 }
 
 fs::path run_genworld(const World &w, const std::string &tag) {
-  fs::path dir = fs::path(testing::TempDir()) / ("tools_genworld_" + tag + "_" + w.name);
+  // The process id keeps apart the folders of runs side by side (ctest -j, several build
+  // trees): TempDir is /tmp for all of them.
+  fs::path dir = fs::path(testing::TempDir()) /
+                 ("tools_genworld_" + tag + "_" + w.name + "_" + std::to_string(getpid()));
   fs::remove_all(dir);
   std::ostringstream cmd;
   cmd << '"' << GENWORLD_PATH << "\" --dir \"" << dir.string() << "\" --concepts " << w.concepts
