@@ -93,6 +93,9 @@ std::string check(const frontier::Params &ps) {
       }
     }
   }
+  if (ps.summary == "-" && ps.outfile == "-") {
+    return text::names_same_file(kProgram, "summary", "outfile", "standard output");
+  }
   if (ps.format != "tsv" && ps.format != "csv") {
     return text::not_one_of(kProgram, "format", ps.format, "the table is tsv or csv");
   }
