@@ -69,6 +69,10 @@ std::string check(const frontier::Params &ps) {
   if (ps.complexity == "-" && ps.cost == "-") {
     return text::both_standard_input(kProgram, "complexity", "cost");
   }
+  if (ps.attested == "-" && (ps.complexity == "-" || ps.cost == "-")) {
+    return text::both_standard_input(kProgram, ps.complexity == "-" ? "complexity" : "cost",
+                                     "attested");
+  }
   // No output may be an input or another output.
   const struct {
     const char *option;
