@@ -48,8 +48,7 @@
 //
 // The search takes the pending concept with the fewest derivations to keep (a single one is
 // no choice at all; among equals the dearest), and tries them in the order of their complexity
-// plus the lowest costs of their new components, so that good totals are found early and cut
-// more.
+// plus the bound of their new components, so that good totals are found early and cut more.
 
 namespace exact {
 
