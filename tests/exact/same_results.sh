@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scorecomplexity --exact=1 as a process on a generated world: the same result file on one
 # worker thread and on several, with nodes enough and with so few that lines stay unproven, and
-# through partscore-parallel (which passes the options on unchanged) in chunks.
+# through partscore-parallel (which passes the options on unchanged) in chunks, with one summary
+# of the lines not proven.
 #
 #   same_results.sh SCORECOMPLEXITY GENWORLD DIR [PARTSCORE_PARALLEL]
 set -euo pipefail
@@ -36,7 +37,10 @@ grep -qx "scorecomplexity: [0-9]* of 300 lines not proven (third column 0)" one.
   fail "no summary: $(cat one.10.err)"
 if [ -n "$pp" ] && [ -x "$pp" ] && command -v parallel >/dev/null; then
   "$pp" --chunk 2k --partfile partitions.txt --outfile chunks.10 -- "$scorer" \
-    @scorecomplexity.opt --exact=1 --exactnodes=10 2>/dev/null
+    @scorecomplexity.opt --exact=1 --exactnodes=10 2>chunks.10.err
   cmp one.10 chunks.10 || fail "partscore-parallel gives another file"
+  # One summary for the whole file, as a single run writes it.
+  [ "$(grep -c 'not proven' chunks.10.err)" = 1 ] && grep -qxF "$(cat one.10.err)" chunks.10.err ||
+    fail "partscore-parallel's summary: $(cat chunks.10.err)"
 fi
 echo ok
