@@ -16,7 +16,7 @@ fail() {
 "$genworld" --dir world --concepts 20000 --partitions 300 --min-part 2 --max-part 12 --seed 5 \
   >/dev/null
 cd world
-for nodes in 1000000 300; do
+for nodes in 1000000 10; do
   PARTSCORE_THREADS=1 "$scorer" @scorecomplexity.opt --exact=1 --exactnodes=$nodes \
     --outfile=one.$nodes 2>one.$nodes.err
   PARTSCORE_THREADS=4 "$scorer" @scorecomplexity.opt --exact=1 --exactnodes=$nodes \
@@ -27,16 +27,16 @@ for nodes in 1000000 300; do
 done
 # Few nodes leave lines unproven, and no line above the default search's total.
 PARTSCORE_THREADS=4 "$scorer" @scorecomplexity.opt --outfile=default 2>/dev/null
-grep -q ' 0$' one.300 || fail "300 nodes prove every line: the case tests nothing"
-paste -d' ' default one.300 one.1000000 | awk '
+grep -q ' 0$' one.10 || fail "10 nodes prove every line: the case tests nothing"
+paste -d' ' default one.10 one.1000000 | awk '
   $3 > $1 || $6 > $3 || $2 != $4 || $2 != $7 { print "line " NR ": " $0; bad = 1 }
   $9 == 1 && $8 == 1 && $3 != $6 { print "line " NR ": two proven totals: " $0; bad = 1 }
   END { exit bad }' || fail "totals out of order"
-grep -qx "scorecomplexity: [0-9]* of 300 lines not proven (third column 0)" one.300.err ||
-  fail "no summary: $(cat one.300.err)"
+grep -qx "scorecomplexity: [0-9]* of 300 lines not proven (third column 0)" one.10.err ||
+  fail "no summary: $(cat one.10.err)"
 if [ -n "$pp" ] && [ -x "$pp" ] && command -v parallel >/dev/null; then
-  "$pp" --chunk 2k --partfile partitions.txt --outfile chunks.300 -- "$scorer" \
-    @scorecomplexity.opt --exact=1 --exactnodes=300 2>/dev/null
-  cmp one.300 chunks.300 || fail "partscore-parallel gives another file"
+  "$pp" --chunk 2k --partfile partitions.txt --outfile chunks.10 -- "$scorer" \
+    @scorecomplexity.opt --exact=1 --exactnodes=10 2>/dev/null
+  cmp one.10 chunks.10 || fail "partscore-parallel gives another file"
 fi
 echo ok
