@@ -226,12 +226,20 @@ int check(const Settings &s) {
   pipeline::PartitionLine p;
   std::string text;
   uint64_t total = 0, faulty = 0, repeats = 0;
+  bool ended = false;  // the reader has given its last line
   ordered_stream(
       threads, batches.size(),
       [&](size_t slot) {
         LineBatch &b = batches[slot];
         b.clear();
-        while (b.size() < kBatchLines && reader.next(p)) b.add(p, lines.consumed());
+        // The reader goes on after the line that ends the partitions if asked again: it is not.
+        while (!ended && b.size() < kBatchLines) {
+          if (!reader.next(p)) {
+            ended = true;
+            break;
+          }
+          b.add(p, lines.consumed());
+        }
         return b.size() > 0;
       },
       [&](size_t slot, int worker) { batches[slot].check(*checkers[static_cast<size_t>(worker)]); },
