@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Throughput of scorecomplexity and scorecost on full-size generated worlds, run as the programs
-# run, with PARTSCORE_THREADS=N for 1, 2, 4, 8 threads and every core, each pinned to N CPUs:
+# run, with PARTSCORE_THREADS=N for one thread and every core (THREADS="1 2 4 8 ..." for
+# others), each pinned to N CPUs:
 #   - scorecomplexity on 780,000 concepts (2 to 8 derivations each) and 2,000 partition lines of
 #     4 to 30 concepts at the default nsearch; beside it the plain recursion over per-concept
 #     arrays as a whole process (reference_scorer_tool, one thread);
@@ -15,6 +16,7 @@
 # scorecomplexity. The tables are printed in Markdown.
 #
 #   bench/throughput.sh [BUILD_DIR]    builds what it needs in BUILD_DIR (default build/release)
+#   REPEAT=7 THREADS="1 2 4 8 15" PIN=3 bench/throughput.sh   (PIN: the CPU of one thread)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -36,10 +38,13 @@ mkdir -p "$work"
 mapfile -t cpus < <(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
   awk -F- '{ if (NF == 1) print $1; else for (i = $1; i <= $2; i++) print i }')
 cores=${#cpus[@]}
-threads="1 2 4 8"
-case " $threads " in *" $cores "*) ;; *) threads="$threads $cores" ;; esac
-# The last N of those CPUs, as a taskset list.
-pins() { local IFS=,; echo "${cpus[*]: -$1}"; }
+threads=${THREADS:-1 $cores}
+# N CPUs as a taskset list: PIN (default the last of those CPUs) for one, the last N for more.
+pin=${PIN:-${cpus[-1]}}
+pins() {
+  local IFS=,
+  if [ "$1" = 1 ]; then echo "$pin"; else echo "${cpus[*]: -$1}"; fi
+}
 
 # timed N COMMAND...: "seconds kB" of one run pinned to N CPUs, its output thrown away.
 timed() {

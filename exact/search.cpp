@@ -24,32 +24,31 @@
 // completion of least total derives every pending and every new concept by a derivation that
 // rule 1 keeps at this node: the lower bound below takes the minimum over those alone.
 //
-// Rule 2, lower bound. Every pending concept p still needs one derivation, which costs at least
-// base(p), the cheapest derivation rule 1 keeps; and concepts that are not present yet (new)
-// cost at least their lowest derivation (Facts::lowest). For a new concept x, explored while
-// the concepts on the path to it are marked, let L(x) be the least over x's kept derivations d
-// of cx(d) plus B(d), and R(x) the set of new concepts that L looks at below x (x included):
-// B(d) is 0 without new unmarked components, L(m) for one, and L(m1) + L(m2) for two when
-// R(m1) and R(m2) are disjoint, else the larger of the two; at the last level L(x) is
-// lowest(x). By induction, any completion pays at least L(x) for its concepts in R(x): it
-// derives x by a kept derivation d (or one that costs at least the least found so far, where
-// the exploration stops), pays cx(d), and for disjoint regions the concepts of each, none of
-// them x, which is marked. The same for a pending concept p over its kept derivations gives
-// base(p) + extra(p) and the region R(p) of the new concepts it counts. Pending concepts are
-// grouped by the concepts their regions share: regions of different groups are disjoint, so
-//   total + sum over pending p of base(p) + sum over groups of their largest extra
+// Rule 2, lower bound. Concepts not present yet (new) cost at least their lowest derivation
+// (Facts::lowest). With a set of concepts marked, let L(x), for a new unmarked concept x, be
+// the least over x's kept derivations d of cx(d) plus B(d), and R(x) the new unmarked concepts
+// that L looks at below x (x included): B(d) is 0 without new unmarked components, L(m) for
+// one, and L(m1) + L(m2) for two, the second worked out with R(m1) marked too; at the last
+// level L(x) is lowest(x), and x itself is marked while its derivations are explored. By
+// induction, any completion pays at least L(x) for its concepts in R(x), whatever the marks:
+// it derives x by a kept derivation d (or one that costs at least the least found so far,
+// where the exploration stops) and pays cx(d) and, the regions of m1 and m2 being disjoint,
+// what each of them counts; a marked concept is counted as 0, which it costs at least. The
+// same over a pending concept p's kept derivations gives least(p), a bound of what p's
+// derivation and the concepts of R(p) cost. The pending concepts are worked out in turn, each
+// with the regions of those before it marked: the regions are disjoint and hold no pending
+// concept, so
+//   total + sum over pending p of least(p)
 // is no higher than the total of any completion, and a node whose bound is not below the best
-// total found is cut; so is one where the bases and a single extra reach it. A pending concept
-// without a derivation to keep ends its branch. Regions grow quickly with the depth, and
-// overlapping ones fall back to a maximum, so the bound looks one level below the components
-// of a pending concept's derivations.
+// total found is cut (as soon as the sum so far reaches it). A pending concept without a
+// derivation to keep ends its branch. The bound explores the derivations of new concepts two
+// levels below a pending concept's derivations: deeper, it costs more than it cuts.
 //
 // Rule 3: a derivation whose complexity is BIGCOST or more gives a total that counts as none.
 //
 // The search takes the pending concept with the fewest derivations to keep (a single one is
 // no choice at all; among equals the dearest), and tries them in the order of their complexity
-// plus the lowest costs of their new components, so that good totals are found early and cut
-// more.
+// plus the bound of their new components, so that good totals are found early and cut more.
 
 namespace exact {
 
@@ -80,25 +79,22 @@ Facts facts_of(const SearchTables &t) {
   f.viable.assign(t.nderivations, 0);
   f.lowest.assign(NCONCEPTS + 1, BIGCOST);
   f.lowest[SearchTables::kAlways] = 0;
-  for (size_t j = 0; j < t.nderivations; ++j) {
-    if (t.derivations[j].cx < 0) f.nonnegative = false;
-  }
-  for (size_t j = 0; j < t.nderivations; ++j) {
-    const D &d = t.derivations[j];
-    const Comps m(d);
-    f.viable[j] = !t.hopeless[static_cast<size_t>(m.a)] && !t.hopeless[static_cast<size_t>(m.b)] &&
-                  (!f.nonnegative || d.cx < BIGCOST);
-  }
+  for (size_t j = 0; j < t.nderivations; ++j) f.nonnegative &= t.derivations[j].cx >= 0;
+  const uint8_t *hopeless = t.hopeless.data();
   for (int c = 0; c < NCONCEPTS; ++c) {
     const SearchTables::Concept &k = t.concepts[c];
-    if (t.hopeless[static_cast<size_t>(c)]) continue;
-    // Stored cheapest first: the first derivation without a hopeless component is the lowest.
-    for (int32_t i = 0; i < k.nder; ++i) {
-      const Comps m(t.derivations[k.first + static_cast<uint32_t>(i)]);
-      if (!t.hopeless[static_cast<size_t>(m.a)] && !t.hopeless[static_cast<size_t>(m.b)]) {
-        f.lowest[static_cast<size_t>(c)] = t.derivations[k.first + static_cast<uint32_t>(i)].cx;
-        break;
+    bool lowest = hopeless[c] != 0;  // found, or not wanted
+    for (uint32_t j = k.first, e = k.first + static_cast<uint32_t>(std::max(k.nder, 0)); j < e;
+         ++j) {
+      const D &d = t.derivations[j];
+      const Comps m(d);
+      if (hopeless[m.a] || hopeless[m.b]) continue;
+      // Stored cheapest first: the first derivation without a hopeless component is the lowest.
+      if (!lowest) {
+        f.lowest[static_cast<size_t>(c)] = d.cx;
+        lowest = true;
       }
+      f.viable[j] = !f.nonnegative || d.cx < BIGCOST;
     }
   }
   return f;
@@ -181,7 +177,7 @@ int64_t Search::deep(int x, int depth) {
   region_.push_back(x);
   if (depth == 0) return facts_.lowest[static_cast<size_t>(x)];
   Slot &sx = slots_[static_cast<size_t>(x)];
-  sx.path = 1;
+  ++sx.busy;
   const size_t begin = cands_.size();
   candidates(x);
   int64_t least = BIGCOST;
@@ -191,18 +187,18 @@ int64_t Search::deep(int x, int depth) {
     least = std::min(least, d.cx + brought(d, depth - 1));
   }
   erase_from(begin);
-  sx.path = 0;
+  --sx.busy;
   return least;
 }
 
-// The lower bound of the new components of d (neither present nor on the path of deep), each
-// explored to `depth` levels: the sum of both when the concepts they count are distinct, else
-// the larger.
+// The lower bound of the new components of d (neither present nor marked), each explored to
+// `depth` levels: the first, then the second with the concepts the first counted marked, so
+// that the two count distinct concepts and add up.
 int64_t Search::brought(const D &d, int depth) {
   const Comps m(d);
   auto fresh = [&](int32_t x) {
     const Slot &s = slots_[static_cast<size_t>(x)];
-    return s.present == 0 && !s.path;
+    return s.present == 0 && s.busy == 0;
   };
   const bool a = !m.none() && fresh(m.a), b = !m.none() && m.b != m.a && fresh(m.b);
   if (!a && !b) return 0;
@@ -210,16 +206,14 @@ int64_t Search::brought(const D &d, int depth) {
   const size_t r0 = region_.size();
   const int64_t va = deep(m.a, depth);
   const size_t r1 = region_.size();
-  const int64_t vb = deep(m.b, depth);
-  if (++mark_ == std::numeric_limits<int32_t>::max()) {
-    for (Slot &s : slots_) s.mark = 0;
-    mark_ = 1;
-  }
-  for (size_t i = r0; i < r1; ++i) slots_[static_cast<size_t>(region_[i])].mark = mark_;
-  for (size_t i = r1; i < region_.size(); ++i) {
-    if (slots_[static_cast<size_t>(region_[i])].mark == mark_) return std::max(va, vb);
-  }
+  mark(r0, r1, 1);
+  const int64_t vb = slots_[static_cast<size_t>(m.b)].busy == 0 ? deep(m.b, depth) : 0;
+  mark(r0, r1, -1);
   return std::min<int64_t>(va + vb, BIGCOST);
+}
+
+void Search::mark(size_t from, size_t to, int by) {
+  for (size_t i = from; i < to; ++i) slots_[static_cast<size_t>(region_[i])].busy += by;
 }
 
 // Rule 2 for pending concept p at this node: its kept derivations, base(p), base(p) + extra(p)
@@ -238,13 +232,13 @@ Search::Entry Search::evaluate(int p) {
     e.base = t_.derivations[cands_[begin]].cx;
     if (facts_.nonnegative) {
       Slot &sp = slots_[static_cast<size_t>(p)];
-      sp.path = 1;
+      ++sp.busy;
       for (size_t q = begin; q < cands_.size(); ++q) {
         const D &d = t_.derivations[cands_[q]];
         if (d.cx >= e.least) break;
         e.least = std::min(e.least, d.cx + brought(d, depth_));
       }
-      sp.path = 0;
+      --sp.busy;
     }
   }
   recording_ = false;
@@ -259,32 +253,51 @@ Search::Entry Search::evaluate(int p) {
 
 // Rule 2 (with non-negative complexities): the lower bound of every completion of this node,
 // or kUnreachable when a pending concept has no derivation left; appends the node's entries to
-// entries_ and sets *pick to the concept to derive next. From the entries of the parent node
-// (parent: the level that applied a derivation, null at the first node), an entry is taken over
-// when the node's changes (the parent's concept, and the components its derivation made
-// present) are none of the concepts the entry looked at: everything it read is as it was.
+// entries_ and sets *pick to the concept to derive next. Each entry is worked out with the
+// concepts counted by the entries before it marked, so their regions are disjoint and their
+// bounds add up. From the entries of the parent node (parent: the level that applied a
+// derivation, null at the first node), an entry is taken over when the node's changes (the
+// parent's concept, and the components its derivation made present) are none of the concepts
+// it looked at: what it read is as it was, but for marks, and a bound found with other
+// concepts marked is still a bound of what its region's concepts cost. The entries worked out
+// again come after those taken over, with all of theirs marked, so the regions stay disjoint.
 int64_t Search::lower_bound(int64_t total, int64_t best, const Level *parent, int *pick) {
-  if (++stamp_ == std::numeric_limits<int32_t>::max()) {
-    for (Slot &s : slots_) s.stamp = 0;
-    stamp_ = 1;
-  }
   const size_t eb = entries_.size();
-  int64_t bound = total, largest = 0;
+  int64_t bound = total;
+  bool dead = false;
+  // Adds an entry to the node; false when the node is cut.
   auto add = [&](const Entry &e) {
     entries_.push_back(e);
-    if (e.kept == 0) return false;
+    for (uint32_t r = e.region_begin; r < e.region_end; ++r) {
+      ++slots_[static_cast<size_t>(pool_[r])].busy;
+    }
+    if (e.kept == 0) {
+      dead = true;
+      return false;
+    }
     if (!facts_.nonnegative) return true;
-    bound += e.base;
-    largest = std::max(largest, e.least - e.base);
-    // The bases and one extra are a bound already.
-    return bound + largest < best;
+    bound = std::min<int64_t>(bound + e.least, kUnreachable / 2);
+    return bound < best;
+  };
+  auto unmark = [&] {
+    for (size_t k = eb; k < entries_.size(); ++k) {
+      const Entry &e = entries_[k];
+      for (uint32_t r = e.region_begin; r < e.region_end; ++r) {
+        --slots_[static_cast<size_t>(pool_[r])].busy;
+      }
+    }
+  };
+  auto cut = [&] {
+    unmark();
+    return dead ? kUnreachable : bound;
   };
   if (!parent) {
     for (int p : pending_) {
-      if (!add(evaluate(p))) return bound + largest >= best ? bound + largest : kUnreachable;
+      if (!add(evaluate(p))) return cut();
     }
   } else {
     const int32_t c = parent->c, a = parent->added[0], b = parent->added[1];
+    again_.clear();
     for (uint32_t k = parent->eb; k < parent->ee; ++k) {
       const Entry e = entries_[k];
       if (e.p == c) continue;
@@ -293,63 +306,32 @@ int64_t Search::lower_bound(int64_t total, int64_t best, const Level *parent, in
         const int32_t x = pool_[q];
         same = x != c && x != a && x != b;
       }
-      if (!add(same ? e : evaluate(e.p))) {
-        return bound + largest >= best ? bound + largest : kUnreachable;
+      if (!same) {
+        again_.push_back(e.p);
+      } else if (!add(e)) {
+        return cut();
       }
     }
     for (int32_t m : {a, b}) {
-      if (m >= 0 && !add(evaluate(m))) {
-        return bound + largest >= best ? bound + largest : kUnreachable;
-      }
+      if (m >= 0) again_.push_back(m);
+    }
+    for (int32_t p : again_) {
+      if (!add(evaluate(p))) return cut();
     }
   }
-  const size_t n = entries_.size() - eb;
-  groups_.resize(n);
-  extras_.assign(n, 0);
-  auto find = [&](int32_t i) {
-    while (groups_[static_cast<size_t>(i)] != i) {
-      groups_[static_cast<size_t>(i)] =
-          groups_[static_cast<size_t>(groups_[static_cast<size_t>(i)])];
-      i = groups_[static_cast<size_t>(i)];
-    }
-    return i;
-  };
+  unmark();
   uint32_t fewest = std::numeric_limits<uint32_t>::max();
   int64_t dearest = -1;
   *pick = -1;
-  for (size_t i = 0; i < n; ++i) {
-    const Entry &e = entries_[eb + i];
-    groups_[i] = static_cast<int32_t>(i);
+  for (size_t k = eb; k < entries_.size(); ++k) {
+    const Entry &e = entries_[k];
     if (e.kept < fewest || (e.kept == fewest && e.least > dearest)) {
       fewest = e.kept;
       dearest = e.least;
       *pick = e.p;
     }
-    if (!facts_.nonnegative) continue;
-    extras_[i] = e.least - e.base;
-    for (uint32_t r = e.region_begin; r < e.region_end; ++r) {
-      Slot &s = slots_[static_cast<size_t>(pool_[r])];
-      if (s.stamp != stamp_) {
-        s.stamp = stamp_;
-        s.group = static_cast<int32_t>(i);
-      } else {
-        const int32_t g = find(s.group), own = find(static_cast<int32_t>(i));
-        if (g != own) groups_[static_cast<size_t>(std::max(g, own))] = std::min(g, own);
-      }
-    }
   }
   if (!facts_.nonnegative) return std::numeric_limits<int64_t>::min();
-  // Each group's largest extra, kept at its root.
-  for (size_t i = 0; i < n; ++i) {
-    const size_t r = static_cast<size_t>(find(static_cast<int32_t>(i)));
-    if (r != i) {
-      extras_[r] = std::max(extras_[r], extras_[i]);
-      extras_[i] = 0;
-    }
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (static_cast<size_t>(find(static_cast<int32_t>(i))) == i) bound += extras_[i];
-  }
   return bound;
 }
 

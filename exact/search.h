@@ -62,11 +62,8 @@ class Search {
   struct Slot {
     int32_t present = 0;  // times the concept is in the derivation set
     int32_t pos = -1;     // its place in pending_ while it waits for a derivation, else -1
-    int32_t stamp = 0;    // scratch of the lower bound: last node that looked at the concept
-    int32_t group = 0;    // scratch of the lower bound: the group that reached it
     int32_t from = -1;    // while it is derived from its reciprocal: that concept
-    int32_t mark = 0;     // scratch of the lower bound: in the region of the first component
-    bool path = false;    // scratch of the lower bound: on the path of its exploration
+    int32_t busy = 0;     // scratch of the lower bound: marked, counted elsewhere or on the path
   };
   // One level of the search: concept c taken off the pending list, trying its candidate
   // derivations cands_[next .. end - 1]; while one is applied its index is next - 1.
@@ -93,6 +90,7 @@ class Search {
   int64_t lower_bound(int64_t total, int64_t best, const Level *parent, int *pick);
   Entry evaluate(int p);
   void truncate(uint32_t entries, uint32_t pool);
+  void mark(size_t from, size_t to, int by);
   int64_t deep(int x, int depth);
   int64_t brought(const SearchTables::Derivation &d, int depth);
   void erase_from(size_t begin);
@@ -115,17 +113,15 @@ class Search {
     bool ready, recip;
   };
   std::vector<Kept> kept_;
-  std::vector<int32_t> groups_;  // scratch of the lower bound
-  std::vector<int64_t> extras_;
   std::vector<std::pair<int64_t, uint32_t>> keys_;  // scratch: candidates by their estimate
   std::vector<Entry> entries_;   // the entries of the nodes on the path, parents first
   std::vector<int32_t> pool_;    // the concepts the entries name
   std::vector<int32_t> seen_;    // scratch of evaluate: the concepts it looks at
+  std::vector<int32_t> again_;   // scratch of lower_bound: the concepts to work out again
   bool recording_ = false;       // candidates() appends to seen_
   std::vector<int32_t> region_;  // scratch of the lower bound: the new concepts it counts
-  int32_t stamp_ = 0, mark_ = 0;
   // Levels below the components of a pending concept's derivations that the bound explores.
-  static constexpr int depth_ = 1;
+  static constexpr int depth_ = 2;
 };
 
 }  // namespace exact

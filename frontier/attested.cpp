@@ -42,6 +42,53 @@ std::string cost_text(double v, std::uint8_t decimals) {
   return decimals < Table::kShortest ? fixed(v, decimals) : shortest(v);
 }
 
+// For every attested row with both scores, how many hypothetical rows (scored, not attested)
+// it beats: those of complexity and cost at least its own, less those equal to it on both. One
+// sweep down the complexities (the counted points lie in increasing complexity) with a count of
+// the costs taken so far, in O(m log m).
+std::vector<std::int64_t> hypothetical_beaten(const Table &table,
+                                              const std::vector<bool> &attested) {
+  std::vector<double> costs;
+  std::vector<std::pair<double, double>> sorted;  // the hypothetical rows' scores
+  for (const dominance::Point &p : table.points) {
+    if (!Table::comparable(p) || attested[static_cast<std::size_t>(p.row)]) continue;
+    costs.push_back(p.y);
+    sorted.emplace_back(p.x, p.y);
+  }
+  std::sort(costs.begin(), costs.end());
+  costs.erase(std::unique(costs.begin(), costs.end()), costs.end());
+  std::sort(sorted.begin(), sorted.end());
+
+  // The attested rows in decreasing complexity.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < table.names.size(); ++i)
+    if (table.comparable(static_cast<std::size_t>(table.names[i].first))) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return table.point(static_cast<std::size_t>(table.names[a].first)).x >
+           table.point(static_cast<std::size_t>(table.names[b].first)).x;
+  });
+  std::vector<std::int64_t> beaten(table.names.size(), 0);
+  dominance::detail::RankCounter taken(static_cast<std::int32_t>(costs.size()));
+  std::int64_t inserted = 0;
+  std::size_t next = sorted.size();  // sorted[next..] are taken
+  for (const std::size_t i : order) {
+    const dominance::Point &p = table.point(static_cast<std::size_t>(table.names[i].first));
+    while (next > 0 && sorted[next - 1].first >= p.x) {
+      --next;
+      const auto rank = static_cast<std::int32_t>(
+          std::lower_bound(costs.begin(), costs.end(), sorted[next].second) - costs.begin() + 1);
+      taken.insert(rank);
+      ++inserted;
+    }
+    // Taken with a cost below p's: ranks up to that of the last cost below it.
+    const auto below = static_cast<std::int32_t>(std::lower_bound(costs.begin(), costs.end(), p.y) -
+                                                 costs.begin());
+    const auto equal = std::equal_range(sorted.begin(), sorted.end(), std::make_pair(p.x, p.y));
+    beaten[i] = inserted - taken.count_upto(below) - (equal.second - equal.first);
+  }
+  return beaten;
+}
+
 std::int64_t scored_rows(const Table &table) {
   return static_cast<std::int64_t>(table.rows()) - table.underived - table.unscored;
 }
@@ -118,8 +165,10 @@ std::string summary(const Table &table) {
   std::string s =
       "line\tname\tcomplexity\tsize\tcost\tbeaten_by\tbeaten_by_share\tcost_gap\tcomplexity_gap"
       "\tdistance\tbeaten_by_same_size\tbeats_hypothetical_share\n";
-  for (const auto &[r, name] : table.names) {
-    const std::size_t row = static_cast<std::size_t>(r);
+  const std::vector<std::int64_t> beaten = hypothetical_beaten(table, attested);
+  for (std::size_t named = 0; named < table.names.size(); ++named) {
+    const std::size_t row = static_cast<std::size_t>(table.names[named].first);
+    const std::string &name = table.names[named].second;
     const dominance::Point &p = table.point(row);
     s += std::to_string(row + 1) + "\t" + name + "\t";
     s += (p.x == p.x ? std::to_string(static_cast<std::int64_t>(p.x)) : "NA") + "\t";
@@ -150,13 +199,7 @@ std::string summary(const Table &table) {
              p.x - table.point(static_cast<std::size_t>(g.complexity_row)).x)) +
          "\t";
     s += fixed(g.distance, 6) + "\t" + std::to_string(table.same_size[row]) + "\t";
-    // The hypothetical rows it beats: at least as good on both scores, better on one.
-    std::int64_t beats = 0;
-    for (std::size_t other = 0; other < table.rows(); ++other) {
-      if (attested[other] || !table.comparable(other)) continue;
-      const dominance::Point &q = table.point(other);
-      beats += dominance::dominates(q.x, q.y, p.x, p.y) ? 1 : 0;
-    }
+    const std::int64_t beats = beaten[named];
     s += hypothetical > 0 ? fixed(static_cast<double>(beats) / hypothetical, 6) : "NA";
     s += "\n";
   }

@@ -69,6 +69,10 @@ std::string check(const frontier::Params &ps) {
   if (ps.complexity == "-" && ps.cost == "-") {
     return text::both_standard_input(kProgram, "complexity", "cost");
   }
+  if (ps.attested == "-" && (ps.complexity == "-" || ps.cost == "-")) {
+    return text::both_standard_input(kProgram, ps.complexity == "-" ? "complexity" : "cost",
+                                     "attested");
+  }
   // No output may be an input or another output.
   const struct {
     const char *option;
@@ -88,6 +92,9 @@ std::string check(const frontier::Params &ps) {
         return text::names_same_file(kProgram, out.option, outputs[j].option, out.name);
       }
     }
+  }
+  if (ps.summary == "-" && ps.outfile == "-") {
+    return text::names_same_file(kProgram, "summary", "outfile", "standard output");
   }
   if (ps.format != "tsv" && ps.format != "csv") {
     return text::not_one_of(kProgram, "format", ps.format, "the table is tsv or csv");

@@ -261,10 +261,41 @@ std::string refused_text(const Refused &r) {
   return text::refused_summary(r.program, r.refused, r.lines, r.scored);
 }
 
+std::optional<Unproven> parse_unproven(std::string_view line) {
+  // <program>: K of M lines not proven (third column 0)
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  const size_t colon = line.find(": ");
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  Unproven u;
+  u.program = std::string(line.substr(0, colon));
+  std::string_view rest = line.substr(colon + 2);
+  const size_t of = rest.find(" of ");
+  if (of == std::string_view::npos || !parse_number(rest.substr(0, of), u.unproven)) {
+    return std::nullopt;
+  }
+  rest.remove_prefix(of + 4);
+  constexpr std::string_view kEnd = " lines not proven (third column 0)";
+  if (rest.size() <= kEnd.size() || rest.substr(rest.size() - kEnd.size()) != kEnd ||
+      !parse_number(rest.substr(0, rest.size() - kEnd.size()), u.lines)) {
+    return std::nullopt;
+  }
+  return u;
+}
+
 std::string messages(std::string_view text, std::string_view name, long before, long long &bytes,
                      std::optional<Refused> &refused) {
+  std::optional<Unproven> unproven;
+  std::string out = messages(text, name, before, bytes, refused, unproven);
+  if (unproven)
+    out += text::unproven_summary(unproven->program, unproven->unproven, unproven->lines);
+  return out;
+}
+
+std::string messages(std::string_view text, std::string_view name, long before, long long &bytes,
+                     std::optional<Refused> &refused, std::optional<Unproven> &unproven) {
   bytes = -1;
   refused.reset();
+  unproven.reset();
   // The marker is the job's first line; what a host's shell start-up writes before it (a login
   // script's warnings) is not the program's and is left out.
   const std::string marker = std::string(kMarker) + "\n";
@@ -283,11 +314,25 @@ std::string messages(std::string_view text, std::string_view name, long before, 
       if (!parse_number(count, bytes)) bytes = -1;
       continue;
     }
-    if (text.empty() || starts_with(text, kBytes)) {
-      // The summary of refused lines is the program's last line.
+    // The program's last lines: the summary of refused lines, then that of lines not proven.
+    auto last = [](std::string_view rest) { return rest.empty() || starts_with(rest, kBytes); };
+    if (last(text)) {
+      if (auto u = parse_unproven(line)) {
+        unproven = u;
+        continue;
+      }
       if (auto r = parse_refused(line)) {
         refused = r;
         continue;
+      }
+    } else {
+      const size_t end = text.find('\n');
+      const std::string_view next = text.substr(0, end == std::string_view::npos ? end : end + 1);
+      if (last(text.substr(next.size())) && parse_unproven(next)) {
+        if (auto r = parse_refused(line)) {
+          refused = r;
+          continue;
+        }
       }
     }
     out += translate(line, name, before);

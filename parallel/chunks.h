@@ -97,12 +97,22 @@ struct Refused {
 std::optional<Refused> parse_refused(std::string_view line);
 std::string refused_text(const Refused &r);
 
+// The summary of scorecomplexity --exact=1, after that of refused lines:
+// "<program>: K of M lines not proven (third column 0)".
+struct Unproven {
+  std::string program;
+  uint64_t unproven = 0, lines = 0;
+};
+std::optional<Unproven> parse_unproven(std::string_view line);
+
 // The messages of one chunk run (the contents of its standard error): what comes before the
 // marker line (a host's shell start-up) and the marker and bytes lines are left out, the rest is
-// translated. bytes gets the count of the bytes line (-1 without one); a summary of refused
-// lines is left out and given in refused.
+// translated. bytes gets the count of the bytes line (-1 without one); the summaries at the end,
+// of refused lines and of lines not proven, are left out and given in refused and unproven.
 std::string messages(std::string_view text, std::string_view name, long before, long long &bytes,
                      std::optional<Refused> &refused);
+std::string messages(std::string_view text, std::string_view name, long before, long long &bytes,
+                     std::optional<Refused> &refused, std::optional<Unproven> &unproven);
 
 // The length of the messages at the start of a chunk run's translated messages that come before
 // the first message about the partition file: those of loading the tables, which every chunk's

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "text/lines.h"
+#include "text/messages.h"
 
 namespace chunks {
 
@@ -232,6 +233,7 @@ bool join(const std::string &dir, const std::string &name, FILE *out, const std:
   // loads the tables and gives their messages again: they are shown once, with the first
   // chunk's.
   std::optional<Refused> total;
+  std::optional<Unproven> unproven_total;
   std::string tables;
   long long lines = 0;
   for (size_t k = manifest.empty() ? 0 : 1; k <= manifest.size(); ++k) {
@@ -239,8 +241,9 @@ bool join(const std::string &dir, const std::string &name, FILE *out, const std:
     if (!read_file(file(dir, "done", static_cast<long>(k), ".err"), text)) continue;
     long long bytes;
     std::optional<Refused> refused;
-    std::string m =
-        messages(text, name, lines_before(manifest, static_cast<long>(k)), bytes, refused);
+    std::optional<Unproven> unproven;
+    std::string m = messages(text, name, lines_before(manifest, static_cast<long>(k)), bytes,
+                             refused, unproven);
     const size_t lead = table_messages(m);
     if (k <= 1) {
       tables = m.substr(0, lead);
@@ -248,6 +251,10 @@ bool join(const std::string &dir, const std::string &name, FILE *out, const std:
       m.erase(0, lead);
     }
     std::fwrite(m.data(), 1, m.size(), stderr);
+    if (unproven) {
+      if (!unproven_total) unproven_total = Unproven{unproven->program, 0, 0};
+      unproven_total->unproven += unproven->unproven;
+    }
     if (!refused) continue;
     if (!total) {
       total = *refused;
@@ -264,6 +271,11 @@ bool join(const std::string &dir, const std::string &name, FILE *out, const std:
   if (total) {
     total->lines = lines;
     const std::string summary = refused_text(*total);
+    std::fwrite(summary.data(), 1, summary.size(), stderr);
+  }
+  if (unproven_total) {
+    const std::string summary = text::unproven_summary(
+        unproven_total->program, unproven_total->unproven, static_cast<uint64_t>(lines));
     std::fwrite(summary.data(), 1, summary.size(), stderr);
   }
   return true;

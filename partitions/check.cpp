@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "partitions/files.h"
+#include "partitions/ordered.h"
 #include "partitions/seen.h"
 #include "pipeline/progress.h"
+#include "pipeline/threads.h"
 #include "text/lines.h"
 #include "text/messages.h"
 
@@ -100,6 +102,70 @@ std::string load_attested(const Settings &s, const World &w, Attested &a) {
   });
 }
 
+// Lines to check in a batch: read in order, checked on a worker thread, taken up in order.
+constexpr size_t kBatchLines = 4096;
+
+class LineBatch {
+ public:
+  size_t size() const { return line.size(); }
+  void clear() {
+    values_.clear();
+    first_.assign(1, 0);
+    line.clear();
+    zeros_.clear();
+    bad_.clear();
+    written_.clear();
+    fault.clear();
+    numbers_.clear();
+    numbers_first_.assign(1, 0);
+  }
+  // A line as the partition reader gave it, and the bytes read up to its end.
+  void add(const pipeline::PartitionLine &p, uint64_t read) {
+    values_.insert(values_.end(), p.values.begin(), p.values.end());
+    first_.push_back(values_.size());
+    line.push_back(p.line);
+    zeros_.push_back(p.zeros);
+    bad_.emplace_back(p.bad);
+    written_.emplace_back(p.written);
+    consumed = read;
+  }
+  // Checks every line: its fault, or its categories ascending.
+  void check(Checker &checker) {
+    std::vector<uint32_t> numbers;
+    fault.resize(size());
+    hash_.clear();
+    for (size_t k = 0; k < size(); ++k) {
+      pipeline::PartitionLine p;
+      p.values = std::span<const int64_t>(values_.data() + first_[k], first_[k + 1] - first_[k]);
+      p.line = line[k];
+      p.zeros = zeros_[k];
+      p.bad = bad_[k];
+      p.written = written_[k];
+      fault[k] = checker.fault(p, numbers);
+      hash_.push_back(fault[k].empty() ? Seen::hash_of(numbers) : 0);
+      numbers_.insert(numbers_.end(), numbers.begin(), numbers.end());
+      numbers_first_.push_back(numbers_.size());
+    }
+  }
+  uint64_t hash_of(size_t k) const { return hash_[k]; }
+  std::span<const uint32_t> numbers_of(size_t k) const {
+    return {numbers_.data() + numbers_first_[k], numbers_.data() + numbers_first_[k + 1]};
+  }
+
+  std::vector<long> line;          // the line numbers
+  std::vector<std::string> fault;  // what check found, empty for a partition
+  uint64_t consumed = 0;           // bytes of the file read up to the end of the last line
+
+ private:
+  std::vector<int64_t> values_;
+  std::vector<size_t> first_{0};
+  std::vector<long> zeros_;
+  std::vector<std::string> bad_, written_;
+  std::vector<uint32_t> numbers_;
+  std::vector<size_t> numbers_first_{0};
+  std::vector<uint64_t> hash_;  // Seen::hash_of of each partition
+};
+
 std::string lines_text(const std::vector<long> &lines) {
   std::string s;
   for (size_t i = 0; i < lines.size(); ++i) s += (i > 0 ? ", " : "") + std::to_string(lines[i]);
@@ -151,37 +217,63 @@ int check(const Settings &s) {
   struct stat st {};
   const bool regular = fstat(lines.fd(), &st) == 0 && S_ISREG(st.st_mode);
   pipeline::Progress progress(kProgram, regular ? static_cast<uint64_t>(st.st_size) : 0);
-  Checker checker(w);
+  const int threads = pipeline::threads(kProgram);
+  progress.set_threads(threads);
+  std::vector<LineBatch> batches(threads > 1 ? static_cast<size_t>(2 * threads + 2) : 1);
+  std::vector<std::unique_ptr<Checker>> checkers;
+  for (int i = 0; i < threads; ++i) checkers.push_back(std::make_unique<Checker>(w));
   Seen seen;
   pipeline::PartitionLine p;
-  std::vector<uint32_t> numbers;
   std::string text;
   uint64_t total = 0, faulty = 0, repeats = 0;
-  while (reader.next(p)) {
-    ++total;
-    const std::string fault = checker.fault(p, numbers);
-    if (!fault.empty()) {
-      ++faulty;
-      progress.message(text::at_line(label, p.line) + fault + "\n");
-    } else {
-      if (!s.attested.empty()) {
-        if (const auto a = attested.set.find(numbers)) {
-          attested.found[static_cast<size_t>(*a)].push_back(p.line);
+  bool ended = false;  // the reader has given its last line
+  ordered_stream(
+      threads, batches.size(),
+      [&](size_t slot) {
+        LineBatch &b = batches[slot];
+        b.clear();
+        // The reader goes on after the line that ends the partitions if asked again: it is not.
+        while (!ended && b.size() < kBatchLines) {
+          if (!reader.next(p)) {
+            ended = true;
+            break;
+          }
+          b.add(p, lines.consumed());
         }
-      }
-      const int64_t first = seen.insert(numbers, p.line);
-      if (first != p.line) {
-        ++repeats;
-        progress.message(text::at_line(label, p.line) + "the same partition as line " +
-                         std::to_string(first) + "\n");
-      } else if (out && !exclude.contains(numbers)) {
-        text.clear();
-        append_line(text, numbers);
-        if (!out->add(text)) break;
-      }
-    }
-    progress.update(total, lines.consumed());
-  }
+        return b.size() > 0;
+      },
+      [&](size_t slot, int worker) { batches[slot].check(*checkers[static_cast<size_t>(worker)]); },
+      [&](size_t slot) {
+        const LineBatch &b = batches[slot];
+        for (size_t k = 0; k < b.size(); ++k) {
+          if (k + 8 < b.size()) seen.prefetch(b.hash_of(k + 8));
+          const long line = b.line[k];
+          ++total;
+          if (!b.fault[k].empty()) {
+            ++faulty;
+            progress.message(text::at_line(label, line) + b.fault[k] + "\n");
+            continue;
+          }
+          const std::span<const uint32_t> numbers = b.numbers_of(k);
+          if (!s.attested.empty()) {
+            if (const auto a = attested.set.find(numbers)) {
+              attested.found[static_cast<size_t>(*a)].push_back(line);
+            }
+          }
+          const int64_t first = seen.insert(numbers, b.hash_of(k), line);
+          if (first != line) {
+            ++repeats;
+            progress.message(text::at_line(label, line) + "the same partition as line " +
+                             std::to_string(first) + "\n");
+          } else if (out && !exclude.contains(numbers)) {
+            text.clear();
+            append_line(text, numbers);
+            if (!out->add(text)) return false;
+          }
+        }
+        progress.update(total, b.consumed);
+        return true;
+      });
   progress.message(reader.ending());
   int status = 0;
   if (lines.failed()) {

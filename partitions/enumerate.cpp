@@ -53,17 +53,21 @@ class Search {
   bool promising(const Items &left, const Items &covered, int64_t allowed) const {
     const bool bounded = hi_ < INT_MAX;
     double needed = 0;
-    for (int i : left.list()) {
+    bool coverable = true;
+    left.for_each([&](int i) {
+      if (!coverable) return;
       int most = 0;
       for (uint32_t k : w_.holding(i)) {
         if (w_.items[k].meets(covered)) continue;
         most = std::max<int>(most, w_.size[k]);
         if (!bounded) break;
       }
-      if (most == 0) return false;
-      needed += 1.0 / most;
-    }
-    return !bounded || needed <= static_cast<double>(allowed) + 1e-9;
+      if (most == 0)
+        coverable = false;
+      else
+        needed += 1.0 / most;
+    });
+    return coverable && (!bounded || needed <= static_cast<double>(allowed) + 1e-9);
   }
 
   const World &w_;

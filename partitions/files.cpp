@@ -79,7 +79,7 @@ char *write_number(char *p, uint32_t v) {
 
 }  // namespace
 
-void append_line(std::string &out, const std::vector<uint32_t> &numbers) {
+void append_line(std::string &out, std::span<const uint32_t> numbers) {
   // Written in place: room for the longest numbers first, cut back to what was written.
   const size_t at = out.size();
   out.resize(at + numbers.size() * 11 + 1);

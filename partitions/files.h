@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,7 @@ bool sorted_numbers(const pipeline::PartitionLine &p, long ncategories,
                     std::vector<uint32_t> &numbers);
 
 // Appends the numbers, separated by spaces, and a line end.
-void append_line(std::string &out, const std::vector<uint32_t> &numbers);
+void append_line(std::string &out, std::span<const uint32_t> numbers);
 
 // The partition file written: "-" is standard output. Lines are gathered and written whole.
 class LineOutput {

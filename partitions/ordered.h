@@ -16,4 +16,13 @@ void ordered_batches(int threads, size_t nbatches, size_t window,
                      const std::function<void(size_t batch, size_t slot, int worker)> &work,
                      const std::function<bool(size_t batch, size_t slot)> &commit);
 
+// The same for batches that are filled one after the other (reading a file), on a thread of
+// their own: fill(slot) fills the next batch into that slot and returns false when there is none
+// left; each filled batch is worked on a worker thread and committed on the calling thread in the
+// order of the filling. At most window batches are filled ahead of the last commit. commit
+// returns false to stop. threads 1 runs everything on the calling thread.
+void ordered_stream(int threads, size_t window, const std::function<bool(size_t slot)> &fill,
+                    const std::function<void(size_t slot, int worker)> &work,
+                    const std::function<bool(size_t slot)> &commit);
+
 }  // namespace partitions

@@ -113,8 +113,10 @@ int sample(const Settings &s) {
     }
   }
   const size_t excluded = seen.size();
-  // Partitions of a world hold about as many categories as half its items, most often.
-  seen.reserve(static_cast<size_t>(s.count), static_cast<size_t>(w.nitems) / 2 + 1);
+  // Partitions of a world hold about as many categories as half its items, most often. A count
+  // far beyond what the categories allow takes no more than a few million places at first.
+  seen.reserve(std::min<size_t>(static_cast<size_t>(s.count), size_t{1} << 22),
+               static_cast<size_t>(w.nitems) / 2 + 1);
   std::vector<int> sizes;
   if (!s.sizes_of.empty()) {
     std::string e =

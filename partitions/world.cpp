@@ -47,7 +47,7 @@ void World::index() {
     const size_t low = static_cast<size_t>(items[c].lowest());
     by_number_[at_number[low]++] = static_cast<uint32_t>(c);
     by_size_[at_size[low * width + size[c]]++] = static_cast<uint32_t>(c);
-    for (int i : items[c].list()) ++item_first_[static_cast<size_t>(i) + 1];
+    items[c].for_each([&](int i) { ++item_first_[static_cast<size_t>(i) + 1]; });
   }
   by_size_items_.resize(by_size_.size());
   for (size_t k = 0; k < by_size_.size(); ++k) by_size_items_[k] = items[by_size_[k]];
@@ -56,8 +56,8 @@ void World::index() {
   std::vector<size_t> at_item(item_first_.begin(), item_first_.end() - 1);
   for (long c = 1; c <= ncategories(); ++c) {
     if (flaw[c] != Flaw::kNone) continue;
-    for (int i : items[c].list())
-      by_item_[at_item[static_cast<size_t>(i)]++] = static_cast<uint32_t>(c);
+    items[c].for_each(
+        [&](int i) { by_item_[at_item[static_cast<size_t>(i)]++] = static_cast<uint32_t>(c); });
   }
 }
 

@@ -42,6 +42,13 @@ struct Items {
   friend bool operator==(const Items &, const Items &) = default;
   // The items, ascending.
   std::vector<int> list() const;
+  // Calls f(item) for every item, ascending, without taking memory.
+  template <class F>
+  void for_each(F &&f) const {
+    for (int k = 0; k < 2; ++k) {
+      for (uint64_t b = w[k]; b; b &= b - 1) f(k * 64 + std::countr_zero(b) + 1);
+    }
+  }
 
  private:
   // The bits set, counted in the word itself: without a machine instruction for it (as in the

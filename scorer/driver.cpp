@@ -20,11 +20,7 @@ ComplexityWorker::ComplexityWorker(const ComplexityTables &run, std::string file
 
 void ComplexityWorker::set_exact(ExactRun *run) {
   exact_ = run && run->settings.on ? run : nullptr;
-  if (!exact_) {
-    exact_search_.reset();
-  } else if (!exact_search_) {
-    exact_search_ = std::make_unique<exact::Search>(*tables_, *exact_->facts);
-  }
+  if (!exact_) exact_search_.reset();
 }
 
 // Maps the values of a line to concept indices and puts them into the search state. On an
@@ -80,7 +76,10 @@ ComplexityWorker::Score ComplexityWorker::score(const pipeline::PartitionLine &p
     st_.clear(concepts_);
     // A line that no complete derivation can contain is proven to have none.
     proven = true;
-    if (exact_search_ && searched) {
+    if (exact_ && searched) {
+      // Made by the thread that scores, at its first line: the workers of a run are made one
+      // after the other, and each exact search's state takes tens of megabytes to set up.
+      if (!exact_search_) exact_search_ = std::make_unique<exact::Search>(*tables_, *exact_->facts);
       const exact::Result r = exact_search_->run(concepts_, best, exact_->settings.nodes);
       best = r.best;
       proven = r.proven;

@@ -77,7 +77,7 @@ for name in small default hard; do
   n=$runs
   [ "$name" != hard ] || n=$runs_hard
   one=(env PARTSCORE_THREADS=1 taskset -c "$pin" "$scorer" "${opts[@]}")
-  load=() def=() ex=() base=() baseload=()
+  load=() def=() ex=()
   for _ in $(seq 1 "$n"); do
     load+=("$(ms "${one[@]}" --partfile=empty.txt --outfile=/dev/null)")
     def+=("$(ms "${one[@]}" --partfile=partitions.txt --outfile=/dev/null)")

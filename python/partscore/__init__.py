@@ -134,6 +134,20 @@ def _loaded(status, messages):
         raise _failure(failure or "the tables could not be loaded")
 
 
+_INT32 = (-(2**31), 2**31 - 1)
+
+
+def _int(value, what, low=_INT32[0], high=_INT32[1]):
+    """value as an int from low to high, as the program's option of that name takes it."""
+    try:
+        number = value.__index__()
+    except AttributeError:
+        raise TypeError(f"{what} must be a whole number, not {type(value).__name__}") from None
+    if not low <= number <= high:
+        raise ValueError(f"{what} must be a whole number from {low} to {high}, not {number}")
+    return number
+
+
 def _path(value, what):
     try:
         path = _os.fsdecode(_os.fspath(value))
@@ -273,9 +287,8 @@ class Complexity:
         proven). Ctrl-C stops the call with ``KeyboardInterrupt``.
         """
         del subscore  # accepted, not consulted (as the program's --subscore)
-        if exact and exactnodes < 1:
-            raise ValueError("exactnodes must be at least 1")
-        nodes = exactnodes if exact else 0
+        nsearch, rheuristic = _int(nsearch, "nsearch"), _int(rheuristic, "rheuristic")
+        nodes = _int(exactnodes, "exactnodes", 1, 2**63 - 1) if exact else 0
         values, offsets = _csr(partitions)
         try:
             if offsets is None:
@@ -309,7 +322,8 @@ class Cost:
     def __init__(self, need, compex, nhalf=0, threads=None):
         files = [_path(need, "need"), _path(compex, "compex")]
         self._files = dict(zip(("need", "compex"), files))
-        self._tables = _core.CostTables(*files, nhalf, _core.thread_count(threads))
+        self._tables = _core.CostTables(*files, _int(nhalf, "nhalf"),
+                                        _core.thread_count(threads))
         _loaded(*self._tables.load())
 
     @property

@@ -87,3 +87,13 @@ def test_a_partition_file_that_cannot_be_read_raises_the_programs_message(
 def test_arguments_that_cannot_work_are_refused(example, args, error, text):
     with pytest.raises(error, match=text):
         partscore.Complexity(**{**example.tables(), **args})
+
+
+@pytest.mark.parametrize("args, error, text", [
+    ({"nsearch": 2**31}, ValueError, "nsearch must be a whole number from"),
+    ({"nsearch": 10.5}, TypeError, "nsearch must be a whole number"),
+    ({"exact": True, "exactnodes": 0}, ValueError, "exactnodes must be a whole number from 1"),
+])
+def test_search_settings_that_cannot_work_are_refused(example, args, error, text):
+    with pytest.raises(error, match=text):
+        complexity(example).score([[1, 2]], **args)

@@ -114,6 +114,15 @@ TEST(Exact, RulesOnSmallWorlds) {
        "1 2\n",
        "21 2\n",
        "5 2 1\n"},
+      // 2's reciprocal is 3, not 1: 1 from 2 and 2 from 3 are not each other's reciprocals
+      // derived from each other, whichever is taken first.
+      {"reciprocals that are not mutual",
+       {{{1, {D{1, {2}}, D{10, {}}}}, {2, {D{1, {3}}, D{10, {}}}}, {3, {D{1, {}}}}},
+        {{1, 2}, {2, 3}},
+        {}},
+       "1 2\n",
+       "11 2\n",
+       "3 2 1\n"},
       // Two concepts deriving each other close the set without a leaf.
       {"a cycle is a complete derivation",
        {{{1, {D{1, {2}}, D{50, {}}}}, {2, {D{1, {1}}, D{50, {}}}}}},

@@ -438,6 +438,20 @@ TEST(Table, NamesCsvAndProven) {
             "beaten_by_same_size,name,proven\n"
             "1,10,1,3.0,0,1,0.0,0,0.000000,0,plain name,1\n"
             "3,30,3,1.0,0,1,0.0,0,0.000000,0,\"Tok \"\"Pisin\"\", old\",1\n");
+  // With the frontier alone too: the attested rows on it, in its order.
+  const std::string c = dir.write("c2", "30 1 1\n20 2 0\n10 3 1\n40 3 1\n");
+  const std::string k = dir.write("k2", "1.0\n2.0\n3.0\n4.0\n");
+  frontier::Table both;
+  ASSERT_EQ(frontier::load(c, k, both), "");
+  ASSERT_EQ(frontier::attach_names(both, {{0, "first"}, {2, "third"}, {3, "beaten"}}), "");
+  frontier::count(both);
+  options = {};
+  options.frontier_only = options.attested_only = true;
+  const auto lines = fields_of(text_of(both, options));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1][0] + " " + lines[1][10], "3 third");
+  EXPECT_EQ(lines[2][0] + " " + lines[2][10], "1 first");
+
   frontier::Table again;
   ASSERT_EQ(frontier::load(a, b, again), "");
   EXPECT_EQ(frontier::attach_names(again, {{3, "beyond"}}),
@@ -477,6 +491,54 @@ TEST(Table, AttestedFile) {
     std::string want = "partscore-frontier: " + bad.message;
     want.replace(want.find("%A"), 2, file);
     EXPECT_EQ(frontier::read_attested(file, 5, got), want) << bad.text;
+  }
+}
+
+// The summary's share of the hypothetical rows each attested row beats, against a count by
+// the definition, on random tables with many ties.
+TEST(Table, SummaryAgainstBruteForce) {
+  std::mt19937 rng(31);
+  for (int trial = 0; trial < 30; ++trial) {
+    const int m = static_cast<int>(rng() % 80) + 2;
+    std::vector<double> x, y;
+    std::vector<std::int32_t> size;
+    for (int i = 0; i < m; ++i) {
+      x.push_back(rng() % 9 == 0 ? NAN : static_cast<double>(rng() % 6));
+      y.push_back(static_cast<double>(rng() % 5) / 2);
+      size.push_back(1);
+    }
+    frontier::Table table = frontier::from_columns(x, size, y);
+    std::vector<std::pair<std::int32_t, std::string>> names;
+    std::vector<bool> named(static_cast<std::size_t>(m), false);
+    for (int i = 0; i < m; ++i) {
+      if (rng() % 4 != 0) continue;
+      std::string name = "n";
+      name += std::to_string(i);
+      names.emplace_back(i, name);
+      named[static_cast<std::size_t>(i)] = true;
+    }
+    ASSERT_EQ(frontier::attach_names(table, names), "");
+    frontier::count(table);
+    const auto rows = fields_of(frontier::summary(table));
+    ASSERT_EQ(rows.size(), names.size() + 1);
+    int hypothetical = 0;
+    for (int j = 0; j < m; ++j) hypothetical += !std::isnan(x[j]) && !named[j];
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      const int i = std::stoi(rows[r][0]) - 1;
+      if (std::isnan(x[static_cast<std::size_t>(i)])) {
+        EXPECT_EQ(rows[r][11], "NA");
+        continue;
+      }
+      int beats = 0;
+      for (int j = 0; j < m; ++j) {
+        if (std::isnan(x[j]) || named[j]) continue;
+        beats += x[i] <= x[j] && y[i] <= y[j] && (x[i] < x[j] || y[i] < y[j]);
+      }
+      char want[32];
+      std::snprintf(want, sizeof want, "%.6f", static_cast<double>(beats) / hypothetical);
+      EXPECT_EQ(rows[r][11], hypothetical > 0 ? want : "NA")
+          << "trial " << trial << " line " << i + 1;
+    }
   }
 }
 

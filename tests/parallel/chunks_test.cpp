@@ -239,6 +239,46 @@ TEST(Messages, MarkerBytesAndSummaryAreTakenOut) {
   }
 }
 
+// With --exact=1 scorecomplexity ends with the summary of lines not proven, after that of
+// refused lines: both are taken out, to be summed over the chunks.
+TEST(Messages, SummaryOfLinesNotProvenIsTakenOut) {
+  struct Case {
+    const char *what;
+    std::string text, want;
+    bool refused;
+    uint64_t unproven, lines;  // lines 0: no such summary
+  } cases[] = {
+      {"both summaries",
+       "partscore-parallel-chunk\npartfile - line 2: 'x' is not a whole number; scored 999999\n"
+       "scorecomplexity: 1 of 5 lines refused (scored 999999); see the messages above\n"
+       "scorecomplexity: 3 of 5 lines not proven (third column 0)\n"
+       "partscore-parallel-bytes 20\n",
+       "partfile in line 11: 'x' is not a whole number; scored 999999\n", true, 3, 5},
+      {"lines not proven alone",
+       "partscore-parallel-chunk\nscorecomplexity: 0 of 4 lines not proven (third column 0)\n"
+       "partscore-parallel-bytes 9\n",
+       "", false, 0, 4},
+      {"a summary that is not last stays",
+       "partscore-parallel-chunk\nscorecomplexity: 0 of 4 lines not proven (third column 0)\n"
+       "partfile - line 1: x\n",
+       "scorecomplexity: 0 of 4 lines not proven (third column 0)\npartfile in line 10: x\n", false,
+       0, 0},
+  };
+  for (const auto &c : cases) {
+    long long bytes;
+    std::optional<chunks::Refused> refused;
+    std::optional<chunks::Unproven> unproven;
+    EXPECT_EQ(chunks::messages(c.text, "in", 9, bytes, refused, unproven), c.want) << c.what;
+    EXPECT_EQ(refused.has_value(), c.refused) << c.what;
+    ASSERT_EQ(unproven.has_value(), c.lines != 0) << c.what;
+    if (unproven) {
+      EXPECT_EQ(unproven->program, "scorecomplexity") << c.what;
+      EXPECT_EQ(unproven->unproven, c.unproven) << c.what;
+      EXPECT_EQ(unproven->lines, c.lines) << c.what;
+    }
+  }
+}
+
 TEST(Refused, TheSummaryLine) {
   auto r = chunks::parse_refused(
       "scorecost: 12 of 3400 lines refused (scored nan); see the messages above\n");

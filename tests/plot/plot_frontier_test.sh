@@ -2,7 +2,8 @@
 # plot_frontier_test.sh SOURCE BINDIR SCORECOMPLEXITY SCORECOST WORK
 # tools/plot-frontier as a user runs it, without Octave: on the bundled example's results it
 # writes the picture and the frontier's line numbers; bad calls fail with a message and write
-# nothing. BINDIR holds partscore-frontier (put first on the PATH).
+# nothing. The exact scores' proven column reaches the table. BINDIR holds partscore-frontier
+# (put first on the PATH).
 set -euo pipefail
 source=$1 bindir=$2 scorecomplexity=$3 scorecost=$4 work=$5
 plot=$work/tools/plot-frontier
@@ -54,6 +55,13 @@ set -e
 out=$("$plot" complexity.out cost.out plane.svg)
 [ "$out" = "plot-frontier: wrote plane.svg and plane.frontier.txt (7 on the frontier)" ] ||
   fail "unexpected output: $out"
+# The exact scores' third column carried through to the table's last column, proven.
+"$scorecomplexity" @scorecomplexity.opt --exact=1 --outfile=exact.out 2>/dev/null
+partscore-frontier --complexity=exact.out --cost=cost.out --outfile=exact.tsv
+[ "$(head -n 1 exact.tsv | awk -F'\t' '{ print $NF, NF }')" = "proven 11" ] ||
+  fail "no proven column: $(head -n 1 exact.tsv)"
+[ "$(awk -F'\t' 'NR > 1 && NF == 11 && ($11 == 0 || $11 == 1)' exact.tsv | wc -l)" -eq 20 ] ||
+  fail "proven values: $(cut -f11 exact.tsv | tr '\n' ' ')"
 # Nothing on standard error when all goes well.
 "$plot" complexity.out cost.out again.png >/dev/null 2>err.txt
 [ ! -s err.txt ] || fail "standard error: $(cat err.txt)"
