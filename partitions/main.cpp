@@ -14,7 +14,8 @@
 
 int main(int argc, char **argv) {
   if (!pipeline::start(partitions::kProgram)) return 1;
-  partitions::Settings s = partitions::parameters_getps(&argc, &argv);
+  partitions::Settings s;
+  if (partitions::parameters_getps(&argc, &argv, s) != 0) return 1;
   // The result file must not be one of the inputs, which it would overwrite.
   if (s.mode != partitions::Mode::kCheck || s.fix) {
     const struct {

@@ -29,9 +29,10 @@ constexpr ModeName kModes[] = {
      "every partition into at most --max-size categories, each once, up to --limit"},
 };
 
-[[noreturn]] void fail(const std::string &message) {
+// Writes the refusal; the status for main to return.
+int fail(const std::string &message) {
   std::fputs((std::string(kProgram) + ": " + message + "\n").c_str(), stderr);
-  std::exit(1);
+  return 1;
 }
 
 int modes_usage() {
@@ -64,8 +65,7 @@ const char *mode_word(Mode m) {
 
 }  // namespace
 
-Settings parameters_getps(int *argc, char ***argv) {
-  Settings s;
+int parameters_getps(int *argc, char ***argv, Settings &s) {
   bool have_mode = false;
   if (*argc > 1) {
     const char *first = (*argv)[1];
@@ -80,8 +80,8 @@ Settings parameters_getps(int *argc, char ***argv) {
       for (int i = 1; i + 1 < *argc; ++i) (*argv)[i] = (*argv)[i + 1];
       --*argc;
     } else if (first[0] != '-' && first[0] != '@' && first[0] != '%' && first[0] != '$') {
-      fail(std::string("'") + first +
-           "' is not a mode: the first word is check, sample or enumerate");
+      return fail(std::string("'") + first +
+                  "' is not a mode: the first word is check, sample or enumerate");
     }
   }
 
@@ -115,10 +115,10 @@ Settings parameters_getps(int *argc, char ***argv) {
   // A word the scan could not place ended it: every option after it would be lost.
   if (*argc > 1) {
     std::fputs(text::unexpected_argument(kProgram, (*argv)[1]).c_str(), stderr);
-    std::exit(1);
+    return 1;
   }
   if (!have_mode) {
-    fail(
+    return fail(
         "no mode given: the first word is check, sample or enumerate (partscore-partitions "
         "--help lists them)");
   }
@@ -162,23 +162,23 @@ Settings parameters_getps(int *argc, char ***argv) {
                          : s.mode == Mode::kSample ? g.sample
                                                    : g.enumerate;
     if (g.set && !applies) {
-      fail(std::string("--") + g.option + " is not an option of " + word +
-           " (partscore-partitions --help lists each option's modes)");
+      return fail(std::string("--") + g.option + " is not an option of " + word +
+                  " (partscore-partitions --help lists each option's modes)");
     }
   }
   if (s.mode == Mode::kCheck && s.outfile != "-" && !s.fix) {
-    fail("--outfile is where check --fix=1 writes: give --fix=1 too");
+    return fail("--outfile is where check --fix=1 writes: give --fix=1 too");
   }
   if (s.outfile.empty()) {
     std::fputs(text::outfile_empty(kProgram).c_str(), stderr);
-    std::exit(1);
+    return 1;
   }
-  if (s.mode == Mode::kSample && s.count < 1) fail("sample needs --count, 1 or more");
-  if (s.min_size < 1) fail("--min-size must be 1 or more");
-  if (s.max_size < 0) fail("--max-size must be 0 (no bound) or more");
-  if (s.max_size > 0 && s.max_size < s.min_size) fail("--max-size is below --min-size");
+  if (s.mode == Mode::kSample && s.count < 1) return fail("sample needs --count, 1 or more");
+  if (s.min_size < 1) return fail("--min-size must be 1 or more");
+  if (s.max_size < 0) return fail("--max-size must be 0 (no bound) or more");
+  if (s.max_size > 0 && s.max_size < s.min_size) return fail("--max-size is below --min-size");
   if (!s.sizes_of.empty() && (given[7].set || given[8].set)) {
-    fail("--sizes-of sets the sizes: leave out --min-size and --max-size");
+    return fail("--sizes-of sets the sizes: leave out --min-size and --max-size");
   }
   // Standard input can be read once: by one file.
   const struct {
@@ -191,13 +191,13 @@ Settings parameters_getps(int *argc, char ***argv) {
     if (in.name != "-") continue;
     if (dash != nullptr) {
       std::fputs(text::both_standard_input(kProgram, dash, in.option).c_str(), stderr);
-      std::exit(1);
+      return 1;
     }
     dash = in.option;
   }
-  if (s.tries < 1) fail("--tries must be 1 or more");
-  if (s.limit < 0) fail("--limit must be 0 (no bound) or more");
-  return s;
+  if (s.tries < 1) return fail("--tries must be 1 or more");
+  if (s.limit < 0) return fail("--limit must be 0 (no bound) or more");
+  return 0;
 }
 
 }  // namespace partitions

@@ -7,7 +7,7 @@
 #   - one thread, pinned to one CPU (PIN, default the last CPU this script may use): whole
 #     processes, and a run that only loads (an empty partition file), so that a search's time is
 #     its run's less the load; the median of RUNS runs (default 3; RUNS_HARD, default 1, on the
-#     hard world, where the exact search takes minutes), taken in turn;
+#     hard world, where the runs take longest), taken in turn; the baseline once on each;
 #   - all the CPUs this script may use: the default and the exact run, and how each scales;
 #   - how much the default search's rules miss: the lines whose default total is above the
 #     proven minimum, by how much (median and maximum, in per cent of the default total), and
@@ -90,7 +90,7 @@ for name in small default hard; do
     "exact run $(secs "$e") s (search $(secs $((e - l))) s," \
     "$(awk -v a=$((e - l)) -v b=$((d - l)) 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }') x the default search)"
   echo "  exact: $(misses default.out exact.out)"
-  if [ "${BASELINE:-1}" != 0 ] && [ "$name" != hard ]; then
+  if [ "${BASELINE:-1}" != 0 ]; then
     bt=(taskset -c "$pin" "$baseline" enumind.txt cxc.txt dep.txt cx.txt rmat.txt)
     bl=$(ms "${bt[@]}" empty.txt default.out /dev/null "$nodes")
     b=$(ms "${bt[@]}" partitions.txt default.out baseline.out "$nodes")
