@@ -195,6 +195,7 @@ TEST(Exact, MatchesTheSearchWithoutShortcutAndBudget) {
       {"sparse", 10, 3, 4, false},
       {"dense", 7, 5, 5, false},
       {"wide", 14, 3, 6, false},
+      {"deep", 24, 3, 5, false},
       {"negative", 8, 4, 4, true},
   };
   for (const Shape &s : shapes) {
