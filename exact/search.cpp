@@ -216,8 +216,8 @@ void Search::mark(size_t from, size_t to, int by) {
   for (size_t i = from; i < to; ++i) slots_[static_cast<size_t>(region_[i])].busy += by;
 }
 
-// Rule 2 for pending concept p at this node: its kept derivations, base(p), base(p) + extra(p)
-// and the concepts it looked at and counted, kept in pool_.
+// Rule 2 for pending concept p at this node: its kept derivations, least(p), and the concepts
+// it looked at and counted, kept in pool_.
 Search::Entry Search::evaluate(int p) {
   Entry e{};
   e.p = p;
@@ -229,7 +229,6 @@ Search::Entry Search::evaluate(int p) {
   e.kept = static_cast<uint32_t>(cands_.size() - begin);
   e.least = kUnreachable;
   if (e.kept > 0) {
-    e.base = t_.derivations[cands_[begin]].cx;
     if (facts_.nonnegative) {
       Slot &sp = slots_[static_cast<size_t>(p)];
       ++sp.busy;

@@ -39,8 +39,8 @@ struct Facts {
 };
 Facts facts_of(const SearchTables &t);
 
-// The state of an exact search, one per thread that scores lines, over tables shared
-// read-only.
+// The state of an exact search, one per thread that scores lines, over tables and facts shared
+// read-only, which must outlive it.
 //
 // The rules searched are those of the default search without its shortcut and its budget:
 // every concept of the derivation set is derived once, by any of its derivations; a component
@@ -76,12 +76,13 @@ class Search {
     bool applied;
   };
   // What the lower bound found for pending concept p at a node: its number of kept derivations,
-  // base(p), base(p) + extra(p), the concepts it looked at (pool_[seen_begin .. seen_end - 1])
-  // and the new concepts it counted (pool_[region_begin .. region_end - 1]).
+  // least(p) (see rule 2), the concepts it looked at
+  // (pool_[seen_begin .. seen_end - 1]) and the new concepts it counted
+  // (pool_[region_begin .. region_end - 1]).
   struct Entry {
     int32_t p;
     uint32_t kept;
-    int64_t base, least;
+    int64_t least;
     uint32_t seen_begin, seen_end, region_begin, region_end;
   };
 
@@ -102,7 +103,7 @@ class Search {
   void take_back(int m);
 
   const SearchTables &t_;
-  const Facts facts_;
+  const Facts &facts_;
   std::vector<Slot> slots_;  // NCONCEPTS + 1: kAlways is always present
   std::vector<int32_t> pending_;
   std::vector<uint32_t> cands_;

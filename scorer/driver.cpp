@@ -20,7 +20,11 @@ ComplexityWorker::ComplexityWorker(const ComplexityTables &run, std::string file
 
 void ComplexityWorker::set_exact(ExactRun *run) {
   exact_ = run && run->settings.on ? run : nullptr;
-  if (!exact_) exact_search_.reset();
+  // The search reads the facts it was made with, which it keeps: other facts need a new one.
+  if (!exact_ || exact_->facts != exact_facts_) {
+    exact_search_.reset();
+    exact_facts_.reset();
+  }
 }
 
 // Maps the values of a line to concept indices and puts them into the search state. On an
@@ -79,7 +83,10 @@ ComplexityWorker::Score ComplexityWorker::score(const pipeline::PartitionLine &p
     if (exact_ && searched) {
       // Made by the thread that scores, at its first line: the workers of a run are made one
       // after the other, and each exact search's state takes tens of megabytes to set up.
-      if (!exact_search_) exact_search_ = std::make_unique<exact::Search>(*tables_, *exact_->facts);
+      if (!exact_search_) {
+        exact_facts_ = exact_->facts;
+        exact_search_ = std::make_unique<exact::Search>(*tables_, *exact_facts_);
+      }
       const exact::Result r = exact_search_->run(concepts_, best, exact_->settings.nodes);
       best = r.best;
       proven = r.proven;

@@ -91,6 +91,7 @@ class ComplexityWorker {
   SearchState st_;
   std::vector<int> concepts_;
   ExactRun *exact_ = nullptr;
+  std::shared_ptr<const exact::Facts> exact_facts_;  // what exact_search_ reads
   std::unique_ptr<exact::Search> exact_search_;
 };
 
