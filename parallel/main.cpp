@@ -259,6 +259,7 @@ class Runner {
   void parse(int argc, char **argv);
   void check_output();
   void take_locks();
+  void remove_left_work(const std::string &lock);
   void make_work();
   int jobs_lock(const std::string &dir, bool wait);
   void prepare_chunks();
@@ -513,6 +514,7 @@ void Runner::take_locks() {
     switch (take_lock(path, out_fd_)) {
       case 0:
         outlock_ = path;
+        remove_left_work(path);
         break;
       case 1: {
         std::string other;
@@ -539,6 +541,25 @@ int Runner::jobs_lock(const std::string &dir, bool wait) {
     if (got != 1 || !wait || Clock::now() >= until || g_signal) return got;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+}
+
+// A lock file of OUT that is there when its lock is taken was left by a run that was killed; it
+// names that run's work folder. A temporary one beside OUT (a run without a job log) is of no
+// use to anyone and goes, once no job of that run holds it.
+void Runner::remove_left_work(const std::string &lock) {
+  std::string left;
+  if (!chunks::read_file(lock, left) || left.empty() || left.back() != '\n') return;
+  left.pop_back();
+  const std::string stem = basename_of(target_) + ".chunks.";
+  const std::string name = basename_of(left);
+  if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0 ||
+      !same_inode(dirname_of(left), outdir_))
+    return;
+  int fd = -1;
+  if (take_lock(left + "/jobs.lock", fd) != 0) return;
+  std::error_code ec;
+  fs::remove_all(left, ec);
+  close(fd);
 }
 
 void Runner::make_work() {

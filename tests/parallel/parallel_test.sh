@@ -587,6 +587,33 @@ EOF
     no_leftovers
     ;;
 
+  sigkill_without_joblog)
+    # A run without a job log killed by SIGKILL leaves its temporary folder beside OUT: the next
+    # run writing OUT removes it once none of its jobs lives, and writes OUT as a single run.
+    make_world
+    slow=$dir/slow-scorecost
+    printf '#!/bin/sh\nsleep 0.3\nexec %s "$@"\n' "$cost" >"$slow"
+    chmod +x "$slow"
+    single cost mixed.txt left
+    (cd world && exec "$pp" --chunk 1k --partfile mixed.txt --outfile left.out -- "$slow" \
+      @scorecost.opt 2>left.err) &
+    runner=$!
+    for _ in $(seq 1 600); do
+      for log in world/left.out.chunks.*/joblog.run; do
+        [ "$(joblog_entries "$log")" -lt 2 ] || break 2
+      done
+      sleep 0.05
+    done
+    kill -KILL "$runner"
+    wait "$runner" 2>/dev/null || true
+    [ -n "$(ls -d world/left.out.chunks.* 2>/dev/null)" ] || fail "the killed run left no folder"
+    sleep 1
+    (cd world && "$pp" --chunk 1k --partfile mixed.txt --outfile left.out -- "$slow" \
+      @scorecost.opt 2>left.err) || { cat world/left.err >&2; fail "the next run: status"; }
+    same world/left.single.out world/left.out
+    no_leftovers
+    ;;
+
   full_work_folder)
     # The work folder on a file system that fills up while the chunks run: the run fails with
     # the reason, naming the file it could not write, and leaves OUT as it was.
