@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "text/files.h"
+
 extern char **environ;
 
 namespace frontier {
@@ -140,15 +142,7 @@ int Output::create() {
   temp_ = std::move(pattern);
   slot_ = slot;
   g_temporaries[slot_].store(temp_.c_str());
-  mode_t mode;
-  if (older) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
+  fchmod(fd, text::replacement_mode(path_));
   return fd;
 }
 

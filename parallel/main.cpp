@@ -1163,17 +1163,7 @@ void Runner::write_out() {
   const int fd = mkstemp(pattern.data());
   if (fd < 0) die(1, "couldn't write beside " + outfile_);
   tmp_ = pattern;
-  // The mode of the file it replaces, else the one a new file gets.
-  struct stat st;
-  mode_t mode;
-  if (stat(target_.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
+  fchmod(fd, text::replacement_mode(target_));
   std::unique_ptr<FILE, int (*)(FILE *)> out(fdopen(fd, "wb"), std::fclose);
   if (!out) die(1, "couldn't write " + outfile_ + ": " + std::strerror(errno));
   if (!chunks::join(work_, partfile_, out.get(), outfile_)) throw Exit{1};

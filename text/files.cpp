@@ -19,4 +19,12 @@ bool same_file(const std::string &output, const std::string &input, bool input_d
   return stat_of(input, input_dash, 0, in) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
+mode_t replacement_mode(const std::string &path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace text
