@@ -112,17 +112,7 @@ int parameters_getps(int *argc, char ***argv, Settings &s) {
   optRefuseUnknown(1);
   opt(argc, argv);
   opt_free();
-  // A word the scan could not place ended it: every option after it would be lost.
-  if (*argc > 1) {
-    std::fputs(text::unexpected_argument(kProgram, (*argv)[1]).c_str(), stderr);
-    return 1;
-  }
-  if (!have_mode) {
-    return fail(
-        "no mode given: the first word is check, sample or enumerate (partscore-partitions "
-        "--help lists them)");
-  }
-
+  // Taken at once, so that a refusal below leaves no text of the library behind.
   s.compexfile = take(compexfile);
   s.needfile = take(needfile);
   s.partfile = take(partfile);
@@ -137,6 +127,16 @@ int parameters_getps(int *argc, char ***argv, Settings &s) {
   s.max_size = max_size;
   s.tries = tries;
   s.limit = limit;
+  // A word the scan could not place ended it: every option after it would be lost.
+  if (*argc > 1) {
+    std::fputs(text::unexpected_argument(kProgram, (*argv)[1]).c_str(), stderr);
+    return 1;
+  }
+  if (!have_mode) {
+    return fail(
+        "no mode given: the first word is check, sample or enumerate (partscore-partitions "
+        "--help lists them)");
+  }
 
   // An option of another mode is refused when it is set to anything but its default, so that
   // an options file written by one mode (it holds every option) is read by any.
