@@ -15,6 +15,12 @@ for f in bin/scorecomplexity bin/scorecost bin/partscore-frontier bin/partscore-
   share/man/man1/partscore-partitions.1; do
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
+# The example world's own files and nothing that runs of the README wrote beside them in the
+# source tree (results, tables, pictures, sampled partitions).
+example=$(cd "$prefix/share/partscore/examples/small" && LC_ALL=C ls -A | tr '\n' ' ')
+expected="README.md attested.txt compex.txt cx.txt cxc.txt dep.txt enumind.txt need.txt \
+partitions.txt rmat.txt scorecomplexity.opt scorecost.opt "
+[ "$example" = "$expected" ] || fail "share/partscore/examples/small holds: $example"
 if [ -e "$prefix/lib/mex/dominancecount.mex" ]; then
   for f in dominancecount.m plotfrontier.m; do
     [ -e "$prefix/lib/mex/$f" ] || fail "lib/mex/$f not installed beside the plug-in"

@@ -28,10 +28,11 @@ fi
 if [ -n "$program" ]; then
   # Every option of the usage text, as the page writes it: \-\-name=value for the programs of
   # the Options library, \-\-name and \-\-name value for the runner's own options.
-  options=$("$program" --help | sed -n 's/^ *--\([a-z]*\) .*/\1/p')
+  options=$("$program" --help | sed -n 's/^ *--\([a-z][a-z-]*\) .*/\1/p')
   [ -n "$options" ] || fail "no options in $program --help"
   for name in $options; do
-    grep -q "^\.BI\? \\\\-\\\\-$name\([= ]\|$\)" "$page" || fail "option --$name is not described"
+    pattern=${name//-/\\\\-} # a hyphen is \- in the page
+    grep -q "^\.BI\? \\\\-\\\\-$pattern\([= ]\|$\)" "$page" || fail "option --$name is not described"
   done
 fi
 echo "$page: no warnings${program:+, $(echo "$options" | wc -w) options described}"
