@@ -192,11 +192,8 @@ World random_world(std::mt19937 &rng, const Shape &s) {
 // worker and through a pool of threads gives the same file.
 TEST(Exact, MatchesTheSearchWithoutShortcutAndBudget) {
   const Shape shapes[] = {
-      {"sparse", 10, 3, 4, false},
-      {"dense", 7, 5, 5, false},
-      {"wide", 14, 3, 6, false},
-      {"deep", 24, 3, 5, false},
-      {"negative", 8, 4, 4, true},
+      {"sparse", 10, 3, 4, false}, {"dense", 7, 5, 5, false},   {"wide", 14, 3, 6, false},
+      {"deep", 24, 3, 5, false},   {"negative", 8, 4, 4, true},
   };
   for (const Shape &s : shapes) {
     std::mt19937 rng(7);
