@@ -73,8 +73,12 @@ def main():
                     color="tab:red")
     ax.set_xlabel("complexity (lowest total found)")
     ax.set_ylabel("cost (bits)")
-    ax.set_title(f"{len(table)} partitions of the example, {int(table['frontier'].sum())} "
-                 "on the frontier")
+    # The title counts what is drawn, and the partitions without a complete derivation apart.
+    on_frontier = int(table["frontier"].sum())
+    title = f"{len(scored)} partitions of the example, {on_frontier} on the frontier"
+    if len(scored) < len(table):
+        title += f"; left out: {len(table) - len(scored)} without a complete derivation"
+    ax.set_title(title, fontsize="medium")
     ax.legend(loc="upper right")
     fig.tight_layout()
     fig.savefig(args.out)
