@@ -65,4 +65,12 @@ partscore-frontier --complexity=exact.out --cost=cost.out --outfile=exact.tsv
 # Nothing on standard error when all goes well.
 "$plot" complexity.out cost.out again.png >/dev/null 2>err.txt
 [ ! -s err.txt ] || fail "standard error: $(cat err.txt)"
+# In a source tree where only tools/run-example has built, the script finds its build there,
+# without the program on the PATH.
+mkdir -p tree/tools tree/build/example/frontier
+cp "$source"/tools/plot-frontier tree/tools
+ln -s "$bindir/partscore-frontier" tree/build/example/frontier/partscore-frontier
+out=$(PATH=${PATH#"$bindir":} tree/tools/plot-frontier complexity.out cost.out tree.png 2>&1) || true
+[ "$out" = "plot-frontier: wrote tree.png and tree.frontier.txt (7 on the frontier)" ] ||
+  fail "the example's build not found: $out"
 echo "plot-frontier: all checks passed"
