@@ -20,7 +20,16 @@ std::string read_partition_file(const std::string &name, const std::string &opti
   if (lines.open_error() != 0) return text::cannot_read(option, name, lines.open_error());
   pipeline::PartitionReader reader(lines, option + " " + name);
   pipeline::PartitionLine p;
-  while (reader.next(p)) f(p);
+  while (reader.next(p)) {
+    // A line with a token that is not a number names no partition: refused rather than passed
+    // over, so that a file of another kind (LINE NAME lines, comments) is not taken silently
+    // for one that names no partitions.
+    if (!p.bad.empty()) {
+      return option + " " + name + " line " + std::to_string(p.line) + ": '" + text::shown(p.bad) +
+             "' is not a whole number\n";
+    }
+    f(p);
+  }
   if (lines.failed()) return text::cannot_read(option, name, lines.error());
   if (!reader.ending().empty()) std::fputs(reader.ending().c_str(), stderr);
   return {};

@@ -22,7 +22,8 @@ inline constexpr char kProgram[] = "partscore-partitions";
 
 // Calls f for every partition line of the file of that name ("-": standard input, gzip read as
 // its text) up to its end or a line whose first token begins with "A"; option names the file in
-// messages ("exclude <name>"). Returns the message of a failure (with its line end), or empty.
+// messages ("exclude <name>"). Returns the message of a failure (with its line end), or empty;
+// a line with a token that is not a whole number is such a failure.
 // The warning about text after an "A" line goes to standard error.
 std::string read_partition_file(const std::string &name, const std::string &option,
                                 const std::function<void(const pipeline::PartitionLine &)> &f);
