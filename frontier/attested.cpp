@@ -148,9 +148,11 @@ std::string summary_heading(const Table &table) {
   std::int64_t attested_scored = 0;
   for (const auto &named : table.names)
     attested_scored += table.comparable(static_cast<std::size_t>(named.first)) ? 1 : 0;
-  return "partscore-frontier: " + std::to_string(table.names.size()) + " attested systems among " +
-         std::to_string(scored) + " scored rows (" + std::to_string(scored - attested_scored) +
-         " hypothetical):\n";
+  const std::size_t named = table.names.size();
+  return "partscore-frontier: " + std::to_string(named) +
+         (named == 1 ? " attested system among " : " attested systems among ") +
+         std::to_string(scored) + (scored == 1 ? " scored row (" : " scored rows (") +
+         std::to_string(scored - attested_scored) + " hypothetical):\n";
 }
 
 std::string summary(const Table &table) {
