@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   size_t at = 0;
   std::vector<std::string> got;
-  chunks::Cut cut;
-  const bool ok = chunks::split(
+  parallel::Cut cut;
+  const bool ok = parallel::split(
       [&](char *buf, size_t n) {
         const size_t m = std::min({n, step, text.size() - at});
         std::memcpy(buf, text.data() + at, m);
@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   long first_line = 1;
   uint64_t offset = 0;
   for (size_t i = 0; i < want.size(); ++i) {
-    const chunks::Chunk &c = cut.chunks[i];
-    chunks::Checksum sum;
+    const parallel::Chunk &c = cut.chunks[i];
+    parallel::Checksum sum;
     sum.add(want[i].data(), want[i].size());
     if (c.offset != offset || c.length != want[i].size() || c.first_line != first_line ||
         c.lines != want_lines[i] || c.checksum != sum.text()) {
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     offset += c.length;
     first_line += c.lines;
   }
-  chunks::Checksum whole;
+  parallel::Checksum whole;
   whole.add(text.data(), text.size());
   if (cut.checksum != whole.text()) fuzz::fail("the checksum of the input differs");
   return 0;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::vector<std::vector<std::string>> lines = {
       {"@@"}, {"@prog.opt", "--needfile=n.txt"}, {"--nhalf=1", "@", "prog.opt"}};
   for (const auto &args : lines) {
-    const auto got = chunks::read_program_options("/bin/prog", args);
+    const auto got = parallel::read_program_options("/bin/prog", args);
     // The command lines stop nothing: a stopper is in the file.
     if (got.stopper && (got.stopper->word.empty() || got.stopper->what.empty() ||
                         got.stopper->where != " (in @prog.opt)"))

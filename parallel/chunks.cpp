@@ -9,7 +9,7 @@
 #include "text/results.h"
 #include "text/tokens.h"
 
-namespace chunks {
+namespace parallel {
 
 namespace {
 
@@ -352,4 +352,4 @@ size_t table_messages(std::string_view messages) {
   return at;
 }
 
-}  // namespace chunks
+}  // namespace parallel

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace chunks {
+namespace parallel {
 
 // A content checksum (64-bit FNV-1a), fed in pieces.
 class Checksum {
@@ -147,4 +147,4 @@ ProgramOptions read_program_options(const std::string &program,
 std::optional<Stopper> find_stopper(const std::vector<std::string> &args);
 std::vector<std::pair<std::string, std::string>> find_inputs(const std::vector<std::string> &args);
 
-}  // namespace chunks
+}  // namespace parallel

@@ -243,7 +243,7 @@ struct Running {
 // One failed job, reported when GNU parallel has ended.
 struct Failure {
   long chunk;
-  chunks::Job job;
+  parallel::Job job;
   long long bytes;
   std::string messages;
 };
@@ -270,7 +270,7 @@ class Runner {
   void on_stderr_line(const std::string &line);
   void on_joblog_line(const std::string &line);
   void drain();
-  void finish_job(long seq, const chunks::Job &entry);
+  void finish_job(long seq, const parallel::Job &entry);
   void write_failed(const std::string &path, int err);
   void append_joblog(const std::string &entry);
   void stop_parallel();
@@ -298,7 +298,7 @@ class Runner {
   bool own_joblog_ = false;
   int joblog_fd_ = -1, out_fd_ = -1, jobs_fd_ = -1;
   std::string outlock_, work_, tmp_;
-  std::vector<chunks::Chunk> manifest_;
+  std::vector<parallel::Chunk> manifest_;
   uint64_t largest_ = 0;
   long lines_total_ = 0, lines_done_ = 0, chunks_done_ = 0;
   // The batch in progress.
@@ -404,7 +404,7 @@ void Runner::parse(int argc, char **argv) {
       const std::string digits = !value.empty() && std::strchr("kKmMgG", value.back())
                                      ? value.substr(0, value.size() - 1)
                                      : value;
-      const auto size = all_digits(digits, true) ? chunks::parse_size(value) : std::nullopt;
+      const auto size = all_digits(digits, true) ? parallel::parse_size(value) : std::nullopt;
       if (!size) usage_error("--chunk needs a size such as 64k, 1M or 2G, not '" + value + "'");
       chunk_ = value;
       chunk_size_ = *size;
@@ -440,7 +440,7 @@ void Runner::parse(int argc, char **argv) {
         "--resume cannot take --partfile -: standard input is read once; save it in a file to "
         "resume");
   if (hosts_ == 0) hosts_ = 1;
-  if (chunk_size_ == 0) chunk_size_ = *chunks::parse_size(chunk_);
+  if (chunk_size_ == 0) chunk_size_ = *parallel::parse_size(chunk_);
 }
 
 void Runner::check_output() {
@@ -486,7 +486,7 @@ void Runner::check_output() {
   };
   refuse("partfile", partfile_);
   const std::vector<std::string> options(program_.begin() + 1, program_.end());
-  for (const auto &[option, name] : chunks::read_program_options(program_[0], options).tables())
+  for (const auto &[option, name] : parallel::read_program_options(program_[0], options).tables())
     refuse(option, name);
   outdir_ = dirname_of(target_);
   if (stat(outdir_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(outdir_.c_str(), W_OK) != 0)
@@ -518,7 +518,7 @@ void Runner::take_locks() {
         break;
       case 1: {
         std::string other;
-        chunks::read_file(path, other);
+        parallel::read_file(path, other);
         while (!other.empty() && other.back() == '\n') other.pop_back();
         die(1, "another run is writing " + outfile_ +
                    (other.empty() ? "" : " (its work folder " + other + ")") +
@@ -548,7 +548,7 @@ int Runner::jobs_lock(const std::string &dir, bool wait) {
 // use to anyone and goes, once no job of that run holds it.
 void Runner::remove_left_work(const std::string &lock) {
   std::string left;
-  if (!chunks::read_file(lock, left) || left.empty() || left.back() != '\n') return;
+  if (!parallel::read_file(lock, left) || left.empty() || left.back() != '\n') return;
   left.pop_back();
   const std::string stem = basename_of(target_) + ".chunks.";
   const std::string name = basename_of(left);
@@ -599,7 +599,7 @@ void Runner::prepare_chunks() {
     die(1, "jobs of an earlier run are still running in " + work_ +
                "; wait for them to end or stop them");
   };
-  if (resume_ && chunks::read_file(work_ + "/run", had)) {
+  if (resume_ && parallel::read_file(work_ + "/run", had)) {
     if (had != signature) {
       die(1, work_ +
                  " was made for another run (other partition file, chunk size or program); run "
@@ -611,15 +611,15 @@ void Runner::prepare_chunks() {
     // The size first, which costs nothing; then the content.
     struct stat st;
     std::string size;
-    chunks::read_file(work_ + "/size", size);
+    parallel::read_file(work_ + "/size", size);
     if (stat(partfile_.c_str(), &st) != 0 || std::to_string(st.st_size) + "\n" != size)
       die(1, changed);
-    const auto sum = chunks::checksum_file(partfile_);
+    const auto sum = parallel::checksum_file(partfile_);
     if (!sum) throw Exit{1};
-    chunks::Input input;
-    if (!chunks::read_input(work_, input) || input.checksum != *sum) die(1, changed);
-    manifest_ = chunks::read_manifest(work_);
-    if (!chunks::verify(work_, manifest_))
+    parallel::Input input;
+    if (!parallel::read_input(work_, input) || input.checksum != *sum) die(1, changed);
+    manifest_ = parallel::read_manifest(work_);
+    if (!parallel::verify(work_, manifest_))
       die(1, "the work folder " + work_ + " is damaged; run without --resume");
     // What a run that was killed left of the chunks it had not finished.
     std::error_code ec;
@@ -638,7 +638,7 @@ void Runner::prepare_chunks() {
     }
     if (jobs_lock(work_, false) != 0) die(1, "couldn't write " + work_ + "/jobs.lock");
     const auto split =
-        chunks::split_file(partfile_, work_, chunk_size_, [] { return g_signal != 0; });
+        parallel::split_file(partfile_, work_, chunk_size_, [] { return g_signal != 0; });
     if (g_signal) stopped();
     if (!split) throw Exit{1};
     if (partfile_ != "-") {
@@ -655,14 +655,14 @@ void Runner::prepare_chunks() {
                                              std::fclose);
     if (!f || std::fputs(signature.c_str(), f.get()) < 0 || std::fclose(f.release()) != 0)
       die(1, "couldn't write " + work_ + "/run: " + std::strerror(errno));
-    manifest_ = chunks::read_manifest(work_);
+    manifest_ = parallel::read_manifest(work_);
   }
   if (jobs_fd_ < 0 && jobs_lock(work_, false) != 0)
     die(1, "couldn't write " + work_ + "/jobs.lock");
   for (size_t k = 1; k <= manifest_.size(); ++k) {
     largest_ = std::max(largest_, manifest_[k - 1].length);
     lines_total_ += manifest_[k - 1].lines;
-    if (access(chunks::file(work_, "done", static_cast<long>(k)).c_str(), F_OK) == 0) {
+    if (access(parallel::file(work_, "done", static_cast<long>(k)).c_str(), F_OK) == 0) {
       ++chunks_done_;
       lines_done_ += manifest_[k - 1].lines;
     }
@@ -790,7 +790,7 @@ void Runner::on_stdout_line(const std::string &line) {
   Running &job = it->second;
   if (!write_error_.empty()) return;
   if (!job.out) {
-    job.out_path = chunks::file(work_, "out", job.chunk);
+    job.out_path = parallel::file(work_, "out", job.chunk);
     job.out.reset(std::fopen(job.out_path.c_str(), "wb"));
     if (!job.out) return write_failed(job.out_path, errno);
   }
@@ -815,7 +815,7 @@ void Runner::on_joblog_line(const std::string &line) {
   } else {
     // GNU parallel writes a job's output before its entry: all of it is in the pipes now.
     drain();
-    for (const auto &[seq, entry] : chunks::parse_joblog(line)) finish_job(seq, entry);
+    for (const auto &[seq, entry] : parallel::parse_joblog(line)) finish_job(seq, entry);
   }
   if (!write_error_.empty()) return;
   const std::string path = work_ + "/joblog.run";
@@ -845,7 +845,7 @@ void Runner::append_joblog(const std::string &entry) {
     write_failed(joblog_, errno);
 }
 
-void Runner::finish_job(long seq, const chunks::Job &entry) {
+void Runner::finish_job(long seq, const parallel::Job &entry) {
   auto it = batch_.find(seq);
   if (it == batch_.end() || it->second.ended) return;
   Running &job = it->second;
@@ -862,34 +862,34 @@ void Runner::finish_job(long seq, const chunks::Job &entry) {
     line.resize(command + 1);
     line += k == 0
                 ? std::string("the run of an empty file")
-                : "chunk " + std::to_string(k) + ": " + chunks::lines_of(manifest_, k, partfile_);
+                : "chunk " + std::to_string(k) + ": " + parallel::lines_of(manifest_, k, partfile_);
   }
   std::replace(line.begin(), line.end(), '\n', ' ');  // a name with a line end stays on one line
   append_joblog(line + "\n");
 
   long long bytes;
-  std::optional<chunks::Refused> refused;
+  std::optional<parallel::Refused> refused;
   std::string text =
-      chunks::messages(job.err, partfile_, chunks::lines_before(manifest_, k), bytes, refused);
+      parallel::messages(job.err, partfile_, parallel::lines_before(manifest_, k), bytes, refused);
   const bool known = k >= 1 && static_cast<size_t>(k) <= manifest_.size();
   const long long want = known ? static_cast<long long>(manifest_[k - 1].length) : 0;
   const bool whole = k == 0 || (known && bytes == want);
   if (!entry.ok() || !whole) {
     if (job.out) job.out.reset();
     if (!job.out_path.empty()) std::remove(job.out_path.c_str());
-    if (refused) text += chunks::refused_text(*refused);
+    if (refused) text += parallel::refused_text(*refused);
     failures_.push_back({k, entry, bytes, std::move(text)});
     return;
   }
   if (!write_error_.empty()) return;
   // The results are kept as done.<k> once they and the messages are whole on disk.
-  const std::string out = job.out_path.empty() ? chunks::file(work_, "out", k) : job.out_path;
+  const std::string out = job.out_path.empty() ? parallel::file(work_, "out", k) : job.out_path;
   if (k > 0) {
     if (!job.out) job.out.reset(std::fopen(out.c_str(), "wb"));
     if (!job.out) return write_failed(out, errno);
     if (std::fclose(job.out.release()) != 0) return write_failed(out, errno);
   }
-  const std::string err = chunks::file(work_, "done", k, ".err");
+  const std::string err = parallel::file(work_, "done", k, ".err");
   {
     std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(err.c_str(), "wb"), std::fclose);
     if (!f || std::fwrite(job.err.data(), 1, job.err.size(), f.get()) != job.err.size() ||
@@ -897,9 +897,9 @@ void Runner::finish_job(long seq, const chunks::Job &entry) {
       return write_failed(err, errno);
   }
   if (k == 0) return;
-  const std::string done = chunks::file(work_, "done", k);
+  const std::string done = parallel::file(work_, "done", k);
   if (std::rename(out.c_str(), done.c_str()) != 0) return write_failed(done, errno);
-  std::remove(chunks::file(work_, "part", k).c_str());
+  std::remove(parallel::file(work_, "part", k).c_str());
   ++chunks_done_;
   lines_done_ += manifest_[k - 1].lines;
 }
@@ -1106,7 +1106,7 @@ void Runner::failed(bool reported) {
     }
     const std::string chunk = f.chunk == 0 ? "the run" : "chunk " + std::to_string(f.chunk);
     const std::string lines =
-        known ? " (" + chunks::lines_of(manifest_, f.chunk, partfile_) + ")" : "";
+        known ? " (" + parallel::lines_of(manifest_, f.chunk, partfile_) + ")" : "";
     std::fprintf(stderr, "%s: %s%s failed on %s with %s:\n", kProg, chunk.c_str(), lines.c_str(),
                  host.c_str(), status.c_str());
     std::fwrite(f.messages.data(), 1, f.messages.size(), stderr);
@@ -1148,13 +1148,13 @@ void Runner::stopped() {
 
 void Runner::write_out() {
   if (outmode_ == OutMode::kStdout) {
-    if (!chunks::join(work_, partfile_, stdout, "standard output")) throw Exit{1};
+    if (!parallel::join(work_, partfile_, stdout, "standard output")) throw Exit{1};
     return;
   }
   if (outmode_ == OutMode::kThrough) {
     std::unique_ptr<FILE, int (*)(FILE *)> out(std::fopen(outfile_.c_str(), "wb"), std::fclose);
     if (!out) die(1, "couldn't write " + outfile_ + ": " + std::strerror(errno));
-    if (!chunks::join(work_, partfile_, out.get(), outfile_)) throw Exit{1};
+    if (!parallel::join(work_, partfile_, out.get(), outfile_)) throw Exit{1};
     if (std::fclose(out.release()) != 0)
       die(1, "couldn't write " + outfile_ + ": " + std::strerror(errno));
     return;
@@ -1166,7 +1166,7 @@ void Runner::write_out() {
   fchmod(fd, text::replacement_mode(target_));
   std::unique_ptr<FILE, int (*)(FILE *)> out(fdopen(fd, "wb"), std::fclose);
   if (!out) die(1, "couldn't write " + outfile_ + ": " + std::strerror(errno));
-  if (!chunks::join(work_, partfile_, out.get(), outfile_)) throw Exit{1};
+  if (!parallel::join(work_, partfile_, out.get(), outfile_)) throw Exit{1};
   if (std::fclose(out.release()) != 0)
     die(1, "couldn't write " + outfile_ + ": " + std::strerror(errno));
   if (std::rename(tmp_.c_str(), target_.c_str()) != 0) die(1, "couldn't write " + outfile_);
@@ -1186,7 +1186,7 @@ int Runner::run(int argc, char **argv) {
   // every chunk or put their text among the results: refused before anything runs.
   const std::vector<std::string> options(program_.begin() + 1, program_.end());
   // Neither program names an environment variable or a default options file for its options.
-  if (const auto stop = chunks::read_program_options(program_[0], options).stopper) {
+  if (const auto stop = parallel::read_program_options(program_[0], options).stopper) {
     std::fprintf(stderr, "%s: OPTIONS must score: '%s'%s %s\n", kProg, stop->word.c_str(),
                  stop->where.c_str(), stop->what.c_str());
     return 2;
@@ -1219,8 +1219,9 @@ int Runner::run(int argc, char **argv) {
     for (;;) {
       std::vector<long> list;
       for (size_t k = 1; k <= manifest_.size() && list.size() < kBatch; ++k) {
-        if (access(chunks::file(work_, "done", static_cast<long>(k)).c_str(), F_OK) == 0) continue;
-        if (access(chunks::file(work_, "part", static_cast<long>(k)).c_str(), F_OK) != 0)
+        if (access(parallel::file(work_, "done", static_cast<long>(k)).c_str(), F_OK) == 0)
+          continue;
+        if (access(parallel::file(work_, "part", static_cast<long>(k)).c_str(), F_OK) != 0)
           die(1, "the work folder " + work_ + " is damaged; run without --resume");
         list.push_back(static_cast<long>(k));
       }

@@ -10,7 +10,7 @@
 #include "opt_internal.h"
 #include "parallel/chunks.h"
 
-namespace chunks {
+namespace parallel {
 
 namespace {
 
@@ -198,4 +198,4 @@ std::vector<std::pair<std::string, std::string>> find_inputs(const std::vector<s
   return read_program_options("", args).files;
 }
 
-}  // namespace chunks
+}  // namespace parallel

@@ -12,7 +12,7 @@
 #include "text/lines.h"
 #include "text/messages.h"
 
-namespace chunks {
+namespace parallel {
 
 namespace {
 
@@ -281,4 +281,4 @@ bool join(const std::string &dir, const std::string &name, FILE *out, const std:
   return true;
 }
 
-}  // namespace chunks
+}  // namespace parallel

@@ -12,7 +12,7 @@
 
 #include "parallel/chunks.h"
 
-namespace chunks {
+namespace parallel {
 
 // DIR/<stem>.<n><suffix>.
 std::string file(const std::string &dir, const char *stem, long n, const char *suffix = "");
@@ -61,4 +61,4 @@ long lines_before(const std::vector<Chunk> &manifest, long k);
 // whole file. False after its message when a result is missing or out cannot be written.
 bool join(const std::string &dir, const std::string &name, FILE *out, const std::string &shown);
 
-}  // namespace chunks
+}  // namespace parallel

@@ -40,7 +40,7 @@ import errno as _errno
 import gzip as _gzip
 import os as _os
 import warnings as _warnings
-from typing import NamedTuple
+from typing import NamedTuple as _NamedTuple
 
 import numpy as _np
 
@@ -73,7 +73,7 @@ class PartitionWarning(UserWarning):
     """A warning about one partition (the text the program writes on standard error)."""
 
 
-class ComplexityScores(NamedTuple):
+class ComplexityScores(_NamedTuple):
     """The result of ``Complexity.score``: two int32 arrays in the order of the partitions.
 
     ``complexity`` is the lowest total complexity found (999999 when none was found or the
@@ -84,7 +84,7 @@ class ComplexityScores(NamedTuple):
     size: _np.ndarray
 
 
-class ExactScores(NamedTuple):
+class ExactScores(_NamedTuple):
     """The result of ``Complexity.score(..., exact=True)``: ``complexity`` and ``size`` as in
     ``ComplexityScores``, and ``proven``, a bool array: True where the exact search proved the
     complexity the lowest total (the program's third column with ``--exact=1``).

@@ -24,11 +24,11 @@ struct Want {
 };
 
 // Splits text read in pieces of at most step bytes.
-chunks::Cut cut(const std::string &text, uint64_t size, std::vector<std::string> &data,
-                size_t step) {
+parallel::Cut cut(const std::string &text, uint64_t size, std::vector<std::string> &data,
+                  size_t step) {
   size_t at = 0;
-  chunks::Cut out;
-  EXPECT_TRUE(chunks::split(
+  parallel::Cut out;
+  EXPECT_TRUE(parallel::split(
       [&](char *buf, size_t n) {
         const size_t m = std::min({n, step, text.size() - at});
         std::memcpy(buf, text.data() + at, m);
@@ -90,7 +90,7 @@ TEST(Split, WholeLinesUpToTheFirstLineBeginningWithA) {
   for (const auto &c : cases) {
     for (size_t step : {size_t{1}, size_t{3}, size_t{1} << 20}) {
       std::vector<std::string> data;
-      const chunks::Cut got = cut(c.text, c.size, data, step);
+      const parallel::Cut got = cut(c.text, c.size, data, step);
       const std::string what =
           std::string(c.what) + ", read " + std::to_string(step) + " at a time";
       EXPECT_EQ(data, c.want.chunks) << what;
@@ -105,14 +105,14 @@ TEST(Split, WholeLinesUpToTheFirstLineBeginningWithA) {
         EXPECT_EQ(k.length, c.want.chunks[i].size()) << what << " chunk " << i + 1;
         EXPECT_EQ(k.first_line, first) << what << " chunk " << i + 1;
         EXPECT_EQ(k.lines, c.want.lines[i]) << what << " chunk " << i + 1;
-        chunks::Checksum sum;
+        parallel::Checksum sum;
         sum.add(c.want.chunks[i].data(), c.want.chunks[i].size());
         EXPECT_EQ(k.checksum, sum.text()) << what << " chunk " << i + 1;
         offset += k.length;
         first += k.lines;
       }
       // The checksum of the whole input covers what follows the stop too.
-      chunks::Checksum whole;
+      parallel::Checksum whole;
       whole.add(c.text.data(), c.text.size());
       EXPECT_EQ(got.checksum, whole.text()) << what;
     }
@@ -120,9 +120,9 @@ TEST(Split, WholeLinesUpToTheFirstLineBeginningWithA) {
 }
 
 TEST(Split, AReadErrorFails) {
-  chunks::Cut out;
+  parallel::Cut out;
   int calls = 0;
-  EXPECT_FALSE(chunks::split(
+  EXPECT_FALSE(parallel::split(
       [&](char *buf, size_t) {
         if (calls++ > 0) return -1L;
         buf[0] = '1';
@@ -134,7 +134,7 @@ TEST(Split, AReadErrorFails) {
 
 TEST(Checksum, SeesEveryByteAndTheLength) {
   auto sum = [](const std::string &s) {
-    chunks::Checksum c;
+    parallel::Checksum c;
     c.add(s.data(), s.size());
     return c.text();
   };
@@ -142,7 +142,7 @@ TEST(Checksum, SeesEveryByteAndTheLength) {
   EXPECT_EQ(sum("a"), "af63dc4c8601ec8c 1");
   EXPECT_NE(sum("1 2 3\n4 5 6\n"), sum("1 2 3\n4 5 7\n"));
   EXPECT_NE(sum("1 2\n"), sum("2 1\n"));
-  chunks::Checksum pieces;
+  parallel::Checksum pieces;
   pieces.add("1 2 ", 4);
   pieces.add("3\n", 2);
   EXPECT_EQ(pieces.text(), sum("1 2 3\n"));
@@ -156,7 +156,7 @@ TEST(Joblog, LastEntryOfEachJob) {
       "3\t:\t1.0\t0.1\t5\t0\t0\t15\tsh -c \"a\tb\"\n"
       "1\t:\t2.0\t0.1\t120\t12\t0\t0\tsh -c x\n"
       "garbage\n";
-  auto jobs = chunks::parse_joblog(log);
+  auto jobs = parallel::parse_joblog(log);
   ASSERT_EQ(jobs.size(), 3u);
   EXPECT_EQ(jobs[1].host, ":");
   EXPECT_TRUE(jobs[1].ok());
@@ -166,14 +166,14 @@ TEST(Joblog, LastEntryOfEachJob) {
 }
 
 TEST(Size, GnuParallelSuffixes) {
-  EXPECT_EQ(chunks::parse_size("300"), 300u);
-  EXPECT_EQ(chunks::parse_size("64k"), 64000u);
-  EXPECT_EQ(chunks::parse_size("64K"), 65536u);
-  EXPECT_EQ(chunks::parse_size("1M"), 1048576u);
-  EXPECT_EQ(chunks::parse_size("2m"), 2000000u);
-  EXPECT_EQ(chunks::parse_size("1G"), 1073741824u);
+  EXPECT_EQ(parallel::parse_size("300"), 300u);
+  EXPECT_EQ(parallel::parse_size("64k"), 64000u);
+  EXPECT_EQ(parallel::parse_size("64K"), 65536u);
+  EXPECT_EQ(parallel::parse_size("1M"), 1048576u);
+  EXPECT_EQ(parallel::parse_size("2m"), 2000000u);
+  EXPECT_EQ(parallel::parse_size("1G"), 1073741824u);
   for (const char *bad : {"", "0", "k", "-1", "1.5M", "1T", " 1", "1 k", "99999999999999999999"}) {
-    EXPECT_FALSE(chunks::parse_size(bad)) << bad;
+    EXPECT_FALSE(parallel::parse_size(bad)) << bad;
   }
 }
 
@@ -194,7 +194,7 @@ TEST(Translate, MessagesNameTheFileAndItsLines) {
       {"couldn't read needprobs\n", "couldn't read needprobs\n"},
       {"ERROR: malloc failed", "ERROR: malloc failed"},
   };
-  for (const auto &c : cases) EXPECT_EQ(chunks::translate(c.message, "in put.txt", 100), c.want);
+  for (const auto &c : cases) EXPECT_EQ(parallel::translate(c.message, "in put.txt", 100), c.want);
 }
 
 TEST(Messages, MarkerBytesAndSummaryAreTakenOut) {
@@ -229,12 +229,12 @@ TEST(Messages, MarkerBytesAndSummaryAreTakenOut) {
   };
   for (const auto &c : cases) {
     long long bytes;
-    std::optional<chunks::Refused> refused;
-    EXPECT_EQ(chunks::messages(c.text, "in", 9, bytes, refused), c.want) << c.what;
+    std::optional<parallel::Refused> refused;
+    EXPECT_EQ(parallel::messages(c.text, "in", 9, bytes, refused), c.want) << c.what;
     EXPECT_EQ(bytes, c.bytes) << c.what;
     ASSERT_EQ(refused.has_value(), c.refused != nullptr) << c.what;
     if (refused) {
-      EXPECT_EQ(chunks::refused_text(*refused), c.refused) << c.what;
+      EXPECT_EQ(parallel::refused_text(*refused), c.refused) << c.what;
     }
   }
 }
@@ -266,9 +266,9 @@ TEST(Messages, SummaryOfLinesNotProvenIsTakenOut) {
   };
   for (const auto &c : cases) {
     long long bytes;
-    std::optional<chunks::Refused> refused;
-    std::optional<chunks::Unproven> unproven;
-    EXPECT_EQ(chunks::messages(c.text, "in", 9, bytes, refused, unproven), c.want) << c.what;
+    std::optional<parallel::Refused> refused;
+    std::optional<parallel::Unproven> unproven;
+    EXPECT_EQ(parallel::messages(c.text, "in", 9, bytes, refused, unproven), c.want) << c.what;
     EXPECT_EQ(refused.has_value(), c.refused) << c.what;
     ASSERT_EQ(unproven.has_value(), c.lines != 0) << c.what;
     if (unproven) {
@@ -280,7 +280,7 @@ TEST(Messages, SummaryOfLinesNotProvenIsTakenOut) {
 }
 
 TEST(Refused, TheSummaryLine) {
-  auto r = chunks::parse_refused(
+  auto r = parallel::parse_refused(
       "scorecost: 12 of 3400 lines refused (scored nan); see the messages above\n");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->program, "scorecost");
@@ -291,15 +291,15 @@ TEST(Refused, TheSummaryLine) {
                           "scorecost: 1 of 3 lines refused (scored nan)",
                           ": 1 of 3 lines refused (scored nan); see the messages above",
                           "partfile - line 3: 1 of 3 lines"}) {
-    EXPECT_FALSE(chunks::parse_refused(bad)) << bad;
+    EXPECT_FALSE(parallel::parse_refused(bad)) << bad;
   }
 }
 
 TEST(TableMessages, ThoseBeforeTheFirstAboutThePartitionFile) {
-  EXPECT_EQ(chunks::table_messages("needfile n line 2: x\npartfile a line 1: y\nz\n"), 21u);
-  EXPECT_EQ(chunks::table_messages("partfile a line 1: y\n"), 0u);
-  EXPECT_EQ(chunks::table_messages("a\nb"), 3u);
-  EXPECT_EQ(chunks::table_messages(""), 0u);
+  EXPECT_EQ(parallel::table_messages("needfile n line 2: x\npartfile a line 1: y\nz\n"), 21u);
+  EXPECT_EQ(parallel::table_messages("partfile a line 1: y\n"), 0u);
+  EXPECT_EQ(parallel::table_messages("a\nb"), 3u);
+  EXPECT_EQ(parallel::table_messages(""), 0u);
 }
 
 TEST(Options, ThoseThatStopTheProgramAreFound) {
@@ -328,7 +328,7 @@ TEST(Options, ThoseThatStopTheProgramAreFound) {
       {{"@missing.opt", "--nhalf=1"}, nullptr, nullptr},
   };
   for (const auto &c : cases) {
-    const auto got = chunks::find_stopper(c.args);
+    const auto got = parallel::find_stopper(c.args);
     ASSERT_EQ(got.has_value(), c.word != nullptr) << c.args[0];
     if (!got) continue;
     EXPECT_EQ(got->word, c.word) << c.args[0];
@@ -337,11 +337,12 @@ TEST(Options, ThoseThatStopTheProgramAreFound) {
     }
     EXPECT_FALSE(got->what.empty());
   }
-  EXPECT_EQ(chunks::find_stopper({"@" + outer})->where, " (in @" + nested + ")");
+  EXPECT_EQ(parallel::find_stopper({"@" + outer})->where, " (in @" + nested + ")");
   // The files the options name for reading, in files too; --outfile is not one of them.
   using Inputs = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(chunks::find_inputs({"@" + plain, "--compexfile", "c.txt", "--outfile=o", "--nhalf=2"}),
-            (Inputs{{"needfile", "n.txt"}, {"compexfile", "a b"}, {"compexfile", "c.txt"}}));
+  EXPECT_EQ(
+      parallel::find_inputs({"@" + plain, "--compexfile", "c.txt", "--outfile=o", "--nhalf=2"}),
+      (Inputs{{"needfile", "n.txt"}, {"compexfile", "a b"}, {"compexfile", "c.txt"}}));
   std::remove(nested.c_str());
   std::remove(outer.c_str());
   std::remove(plain.c_str());
@@ -403,7 +404,7 @@ TEST(ProgramOptions, ReadAsTheProgramReadsThem) {
        {{"needfile", "b"}, {"compexfile", ""}}},
   };
   for (const auto &c : cases) {
-    const auto got = chunks::read_program_options(c.program, c.args, c.env);
+    const auto got = parallel::read_program_options(c.program, c.args, c.env);
     const std::string label = c.program + " " + c.args[0];
     ASSERT_EQ(got.stopper.has_value(), c.word != nullptr) << label;
     if (c.word) {
